@@ -1,0 +1,127 @@
+#pragma once
+// A scene object: name, tag, active flag, transform, parent and ordered children, and
+// the components it owns. Created and destroyed only through the world.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/handles.hpp"
+#include "engine/math.hpp"
+
+namespace engine {
+
+class World;
+
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+    ~SceneObject();
+
+    World& GetWorld() const { return *world_; }
+    ObjRef Ref() const;
+    // Creation order across the run: larger means created later.
+    uint64_t Serial() const { return serial_; }
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    // "Parent/Child" from the scene root.
+    std::string Path() const;
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool IsTemplate() const { return template_; }
+    bool MarkedForDestruction() const { return doomed_; }
+
+    SceneObject* Parent() const { return parent_; }
+    size_t ChildCount() const { return children_.size(); }
+    // The child at `index`; throws MissingObject when there is none.
+    SceneObject& Child(size_t index) const;
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    // Re-parents; with keepWorld the world position, rotation and scale stay as they are.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    SceneObject* FindChild(std::string_view name) const;
+
+    // Transform. Local values are relative to the parent; world values to the scene.
+    Vec3 LocalPosition() const { return localPos_; }
+    void SetLocalPosition(Vec3 p);
+    Quat LocalRotation() const { return localRot_; }
+    void SetLocalRotation(Quat q);
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s);
+    Vec3 Position() const;
+    void SetPosition(Vec3 p);
+    Quat Rotation() const;
+    void SetRotation(Quat q);
+    Vec3 EulerAngles() const { return Rotation().ToEuler(); }
+    void SetEulerAngles(Vec3 deg) { SetRotation(Quat::Euler(deg)); }
+    Vec3 LocalEulerAngles() const { return localRot_.ToEuler(); }
+    void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(Quat::Euler(deg)); }
+    // Turns about the object's own axes (the turn is composed in its own space).
+    void RotateOwn(Vec3 deg) { SetLocalRotation(localRot_ * Quat::Euler(deg)); }
+    // World scale ignoring skew: the product of the local scales up the hierarchy.
+    Vec3 LossyScale() const;
+    // Maps a point from this object's space to the world.
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    // Grows whenever the transform of this object changes (physics sync uses it).
+    uint64_t TransformVersion() const { return transformVersion_; }
+
+    template <typename T> T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <typename T> std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    template <typename T> T* GetComponentInChildren() const;
+    template <typename T> T* AddComponent();
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+private:
+    friend class World;
+    friend class SceneBuilder;
+    SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial);
+    void TouchTransform();
+    void RefreshActive(bool parentActive);
+
+    World* world_;
+    uint32_t slot_;
+    uint32_t gen_;
+    uint64_t serial_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // set once the world adds the object
+    bool template_ = false;
+    bool doomed_ = false;
+    bool persistent_ = false;
+    bool staged_ = false;       // built by the loader, not yet part of the world
+    int templateIndex_ = -1;
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPos_{};
+    Quat localRot_{};
+    Vec3 localScale_{1, 1, 1};
+    uint64_t transformVersion_ = 1;
+};
+
+template <typename T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+
+template <typename T> T* SceneObject::GetComponentInChildren() const {
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto* c : children_)
+        if (auto* t = c->GetComponentInChildren<T>()) return t;
+    return nullptr;
+}
+
+} // namespace engine

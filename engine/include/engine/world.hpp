@@ -1,0 +1,217 @@
+#pragma once
+// The world: owns the scene objects and runs one frame in the fixed order of
+// ARCHITECTURE.md (input, first-frame steps, physics steps, pointer events, per-frame
+// updates, routines and delayed calls, end of frame). It knows nothing of the game.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/input.hpp"
+#include "engine/journal.hpp"
+#include "engine/log.hpp"
+#include "engine/platform.hpp"
+#include "engine/random.hpp"
+#include "engine/registry.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/settings_store.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+class PhysicsWorld;
+class Camera;
+struct SceneDefinition;
+
+struct WorldConfig {
+    std::filesystem::path assets;   // the assets folder; scenes are in assets/scenes/NAME.json
+    Vec2 screenSize{1280, 720};     // pixels
+    uint32_t seed = 5489u;
+};
+
+// What a scene load failure says: the file, the object's path, the component, the field.
+struct SceneError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class World {
+public:
+    World(const ComponentRegistry& registry, WorldConfig config);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // ---- the frame ----
+    void SetInput(const InputState& input) { input_ = input; }
+    const InputState& Input() const { return input_; }
+    // Runs one frame of `unscaledSeconds` with the input set before.
+    void Frame(double unscaledSeconds);
+
+    // ---- services ----
+    const ComponentRegistry& Registry() const { return registry_; }
+    SettingsStore& Settings() { return settings_; }
+    void SetSettings(SettingsStore store) { settings_ = std::move(store); }
+    engine::Log& Log() { return log_; }
+    engine::Journal& Journal() { return journal_; }
+    Platform& GetPlatform() { return *platform_; }
+    void SetPlatform(Platform* platform) { platform_ = platform ? platform : &nullPlatform_; }
+    Random& Rng() { return random_; }
+    const Clock& Time() const { return clock_; }
+    void SetTimeScale(double scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+    void SetPhysicsStep(double seconds);
+    PhysicsWorld& Physics() { return *physics_; }
+    const std::filesystem::path& AssetsDir() const { return config_.assets; }
+    Vec2 ScreenSize() const { return config_.screenSize; }
+    void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
+    // The first active camera tagged "MainCamera", else the first active camera.
+    Camera* MainCamera() const;
+    // The front end tells whether a screen point lies on a user-interface element, so a
+    // press there does not also reach world colliders.
+    void SetInterfaceHitTest(std::function<bool(Vec2)> test) { uiHitTest_ = std::move(test); }
+
+    // ---- objects ----
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    template <typename T> T* AddComponent(SceneObject& obj) { return static_cast<T*>(&Attach(obj, registry_.Of<T>())); }
+    Component& Attach(SceneObject& obj, const ClassInfo& cls);
+    // A copy of a template, named after it with "(Clone)"; its creation step runs now.
+    SceneObject& Instantiate(const SceneObject& templ, std::optional<Vec3> position = {}, SceneObject* parent = nullptr);
+    // Destroys at the end of this frame, or once `delaySeconds` of game time have passed.
+    void Destroy(SceneObject& obj, double delaySeconds = 0);
+    // The object's root survives scene loads.
+    void KeepAcrossScenes(SceneObject& obj);
+
+    // Look-ups among active objects, in creation order.
+    SceneObject* Find(std::string_view name) const;
+    SceneObject* FindWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
+    // "Parent/Child/Grandchild" from a root; inactive objects count here.
+    SceneObject* FindByPath(std::string_view path) const;
+    template <typename T> T* FindComponent() const {
+        for (const auto& o : objects_)
+            if (o->ActiveInHierarchy() && !o->MarkedForDestruction())
+                if (auto* c = o->GetComponent<T>()) return c;
+        return nullptr;
+    }
+    // The first active object carrying a component of the class registered as `className`.
+    Component* FindComponentByClass(std::string_view className) const;
+    // Every live object in creation order (templates excluded).
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    const std::vector<std::unique_ptr<SceneObject>>& Templates() const { return templates_; }
+    size_t LiveObjectCount() const { return objects_.size(); }
+
+    // ---- scenes ----
+    // Replaces the current scene at the end of this frame.
+    void LoadScene(std::string name) { pendingScene_ = std::move(name); }
+    // Replaces the current scene at once (start-up, tests). Throws SceneError.
+    void LoadSceneNow(const std::string& name);
+    // Loads a scene file by path at once, for tests and tools. Throws SceneError.
+    void LoadSceneFile(const std::filesystem::path& file, const std::string& name);
+    const std::string& SceneName() const { return sceneName_; }
+    // A scene load that failed during a frame; the program should stop with it.
+    const std::optional<std::string>& FatalError() const { return fatal_; }
+
+    // Resolves a reference (handles call it).
+    SceneObject* Resolve(uint32_t slot, uint32_t generation) const {
+        return slot < slots_.size() && slots_[slot].gen == generation ? slots_[slot].obj : nullptr;
+    }
+
+private:
+    friend class Component;
+    friend class SceneObject;
+    friend class SceneBuilder;
+
+    struct Slot {
+        SceneObject* obj = nullptr;
+        uint32_t gen = 1;
+    };
+    enum class TaskKind { Routine, Call };
+    struct Task {
+        TaskKind kind;
+        Component* owner;
+        ObjRef ownerObj;
+        Routine::Handle routine;
+        const MethodInfo* method = nullptr;
+        double start = 0;          // game time when the wait or the call was set
+        double wait = 0;           // seconds; for a routine frame wait, 0
+        uint64_t frame = 0;        // frame in which the wait began
+        bool beganLate = false;    // began after this frame's per-frame updates
+        bool frameWait = false;
+        double interval = -1;      // repeating calls
+        bool dead = false;
+    };
+    struct DelayedDestroy {
+        ObjRef obj;
+        double due;
+    };
+
+    // Object lifetimes.
+    SceneObject& NewObject(std::string name, SceneObject* parent, bool staged);
+    void OnActiveChanged(SceneObject& obj, bool active);
+    void ComponentEnabledChanged(Component& c);
+    void Kill(SceneObject& obj);
+    void DestroyDoomed();
+    void ReleaseSlot(SceneObject& obj);
+    void DropStaged(std::vector<SceneObject*>& staged);
+    void CommitStaged(std::vector<SceneObject*>& staged);
+    void Propagate(SceneObject& obj, bool parentActive);
+    void Bring(SceneObject& obj);  // creation and enabled steps of an object that became active
+    void FreeTask(Task& t);
+
+    // Tasks.
+    void StartRoutine(Component& owner, Routine routine);
+    void Resume(Task& task);
+    void ScheduleCall(Component& owner, std::string_view method, double delay, double interval);
+    void CancelTasks(const Component& owner, TaskKind kind, std::string_view method = {});
+    void RunTasks();
+    bool Due(const Task& t) const;
+
+    // Frame phases.
+    void RunFirstFrameSteps();
+    void RunPhysicsSteps();
+    void DispatchPointer();
+    void RunUpdates();
+    void EndFrame();
+
+    // Runs a handler, reporting a fault instead of letting it end the game.
+    template <typename F> void Guard(Component& c, const char* what, F&& f);
+
+    const ComponentRegistry& registry_;
+    WorldConfig config_;
+    SettingsStore settings_;
+    engine::Log log_;
+    engine::Journal journal_;
+    Platform nullPlatform_;
+    Platform* platform_ = &nullPlatform_;
+    Random random_;
+    Clock clock_;
+    InputState input_;
+    std::function<bool(Vec2)> uiHitTest_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    double physicsAccumulator_ = 0;
+
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> freeSlots_;
+    uint64_t nextSerial_ = 1;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<std::unique_ptr<SceneObject>> templates_;
+    std::vector<std::unique_ptr<SceneObject>> staging_;
+    std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
+    std::vector<Component*> components_;   // creation order; null once destroyed
+    std::vector<CompRef<Component>> pendingStart_;
+    std::vector<Task> tasks_;
+    bool inTaskStep_ = false;
+    bool updatesDone_ = false;
+    std::vector<DelayedDestroy> delayedDestroy_;
+    bool anyDoomed_ = false;
+    ObjRef pressed_;
+    std::optional<std::string> pendingScene_;
+    std::string sceneName_;
+    std::optional<std::string> fatal_;
+};
+
+template <typename T> T* SceneObject::AddComponent() { return world_->AddComponent<T>(*this); }
+
+} // namespace engine

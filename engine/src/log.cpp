@@ -1,0 +1,12 @@
+#include "engine/log.hpp"
+
+#include <cstdio>
+
+namespace engine {
+
+void Log::Warn(std::string line) {
+    if (echo_) std::fprintf(stderr, "brimlow: %s\n", line.c_str());
+    warnings_.push_back(std::move(line));
+}
+
+} // namespace engine

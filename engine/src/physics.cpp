@@ -1,0 +1,560 @@
+#include "engine/physics.hpp"
+
+#include <algorithm>
+#include <box2d/box2d.h>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/builtin.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/world.hpp"
+
+namespace engine {
+
+// ---------------------------------------------------------------- components
+
+void Collider::OnEnabled() { GetWorld().Physics().AddCollider(*this); }
+void Collider::OnDisabled() { GetWorld().Physics().RemoveCollider(*this); }
+void Collider::Refresh() {
+    if (ActiveAndEnabled()) GetWorld().Physics().RefreshCollider(*this);
+}
+
+void RigidBody::OnEnabled() { GetWorld().Physics().AddBody(*this); }
+void RigidBody::OnDisabled() { GetWorld().Physics().RemoveBody(*this); }
+Vec2 RigidBody::Velocity() const {
+    return ActiveAndEnabled() ? GetWorld().Physics().Velocity(*this) : pendingVelocity_;
+}
+void RigidBody::SetVelocity(Vec2 v) {
+    pendingVelocity_ = v;
+    if (ActiveAndEnabled()) GetWorld().Physics().SetVelocity(*this, v);
+}
+void RigidBody::SetBodyType(BodyType type) {
+    if (type == bodyType) return;
+    bodyType = type;
+    if (ActiveAndEnabled()) {
+        GetWorld().Physics().RemoveBody(*this);
+        GetWorld().Physics().AddBody(*this);
+    }
+}
+
+// ---------------------------------------------------------------- the world
+
+namespace {
+
+b2BodyType ToBox2D(BodyType t) {
+    switch (t) {
+    case BodyType::Dynamic: return b2_dynamicBody;
+    case BodyType::Kinematic: return b2_kinematicBody;
+    case BodyType::Static: return b2_staticBody;
+    }
+    return b2_staticBody;
+}
+
+float ZAngle(const SceneObject& o) {
+    Quat q = o.Rotation();
+    // The turn about z of the rotation's projection onto the plane.
+    Vec3 x = q.Rotate({1, 0, 0});
+    return std::atan2(x.y, x.x);
+}
+
+struct Pose {
+    float x = 0, y = 0, angle = 0;
+    bool Near(const Pose& o) const {
+        return std::fabs(x - o.x) < 1e-6f && std::fabs(y - o.y) < 1e-6f && std::fabs(angle - o.angle) < 1e-6f;
+    }
+};
+
+Pose PoseOf(const SceneObject& o) {
+    Vec3 p = o.Position();
+    return {p.x, p.y, ZAngle(o)};
+}
+
+} // namespace
+
+struct PhysicsWorld::Impl : b2ContactListener {
+    struct BodyRec {
+        ObjRef owner;
+        b2Body* body = nullptr;
+        CompRef<RigidBody> rb;
+        int fixtures = 0;
+        Pose synced;
+        uint64_t version = 0;
+    };
+    struct ColliderRec {
+        CompRef<Collider> collider;
+        BodyRec* body = nullptr;
+        std::vector<b2Fixture*> fixtures;
+        std::vector<b2Vec2> builtShape;  // body-space outline it was built with
+    };
+    struct Recorded {
+        bool begin;
+        bool trigger;
+        CompRef<Collider> a, b;
+    };
+    struct Pair {
+        CompRef<Collider> a, b;
+        bool trigger;
+    };
+
+    World& world;
+    b2World b2{b2Vec2(0.0f, -9.81f)};
+    std::unordered_map<const SceneObject*, std::unique_ptr<BodyRec>> bodies;
+    std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
+    std::vector<Recorded> recorded;
+    std::vector<Pair> pairs;
+
+    explicit Impl(World& w) : world(w) { b2.SetContactListener(this); }
+
+    ~Impl() override {
+        b2.SetContactListener(nullptr);
+    }
+
+    static ColliderRec* RecOf(b2Fixture* f) { return reinterpret_cast<ColliderRec*>(f->GetUserData().pointer); }
+
+    void Record(b2Contact* contact, bool begin) {
+        ColliderRec* a = RecOf(contact->GetFixtureA());
+        ColliderRec* b = RecOf(contact->GetFixtureB());
+        if (!a || !b || a == b) return;
+        bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
+        recorded.push_back({begin, trigger, a->collider, b->collider});
+    }
+    void BeginContact(b2Contact* c) override { Record(c, true); }
+    void EndContact(b2Contact* c) override { Record(c, false); }
+
+    // The object whose body a collider joins: the nearest one up the hierarchy with a
+    // live rigid body, else the collider's own object (a static body).
+    SceneObject& BodyOwner(SceneObject& o) {
+        for (SceneObject* p = &o; p; p = p->Parent())
+            if (auto* rb = p->GetComponent<RigidBody>(); rb && rb->ActiveAndEnabled()) return *p;
+        return o;
+    }
+
+    BodyRec& EnsureBody(SceneObject& owner) {
+        auto it = bodies.find(&owner);
+        if (it != bodies.end()) return *it->second;
+        auto rec = std::make_unique<BodyRec>();
+        rec->owner = owner.Ref();
+        b2BodyDef def;
+        RigidBody* rb = owner.GetComponent<RigidBody>();
+        if (rb && !rb->ActiveAndEnabled()) rb = nullptr;
+        def.type = rb ? ToBox2D(rb->bodyType) : b2_staticBody;
+        Pose p = PoseOf(owner);
+        def.position.Set(p.x, p.y);
+        def.angle = p.angle;
+        if (rb) {
+            def.gravityScale = rb->gravityScale;
+            def.fixedRotation = rb->fixedRotation;
+            def.linearDamping = rb->linearDamping;
+            def.linearVelocity.Set(rb->pendingVelocity_.x, rb->pendingVelocity_.y);
+            def.bullet = true;  // dragged objects move fast; keep them from passing through
+            rec->rb = rb->RefAs<RigidBody>();
+        }
+        rec->body = b2.CreateBody(&def);
+        rec->synced = p;
+        rec->version = owner.TransformVersion();
+        BodyRec& ref = *rec;
+        bodies.emplace(&owner, std::move(rec));
+        return ref;
+    }
+
+    void DropBodyIfEmpty(BodyRec& rec) {
+        if (rec.fixtures > 0 || rec.rb.Get()) return;
+        const SceneObject* key = nullptr;
+        for (auto& [k, v] : bodies)
+            if (v.get() == &rec) key = k;
+        b2.DestroyBody(rec.body);
+        bodies.erase(key);
+    }
+
+    // The collider's outline in its body's space: polygons as vertex lists, circles as
+    // centre plus a radius marker.
+    std::vector<std::vector<b2Vec2>> Outline(const Collider& c, const BodyRec& body, std::vector<float>& radii) {
+        const SceneObject& o = c.Object();
+        const SceneObject& owner = *body.owner.Get();
+        Vec3 bodyPos = owner.Position();
+        float bodyAngle = ZAngle(owner);
+        float cs = std::cos(-bodyAngle), sn = std::sin(-bodyAngle);
+        auto toBody = [&](Vec2 local) {
+            Vec3 w = o.TransformPoint({local.x + c.offset.x, local.y + c.offset.y, 0});
+            float dx = w.x - bodyPos.x, dy = w.y - bodyPos.y;
+            return b2Vec2(cs * dx - sn * dy, sn * dx + cs * dy);
+        };
+        Vec3 s = o.LossyScale();
+        float scale = std::max(std::fabs(s.x), std::fabs(s.y));
+        std::vector<std::vector<b2Vec2>> out;
+        auto circle = [&](Vec2 centre, float r) {
+            out.push_back({toBody(centre)});
+            radii.push_back(r * scale);
+        };
+        auto poly = [&](const std::vector<Vec2>& pts) {
+            std::vector<b2Vec2> v;
+            for (auto p : pts) v.push_back(toBody(p));
+            out.push_back(std::move(v));
+            radii.push_back(0);
+        };
+        if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
+            float hx = b->size.x / 2, hy = b->size.y / 2;
+            poly({{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}});
+        } else if (auto* ci = dynamic_cast<const CircleCollider*>(&c)) {
+            circle({0, 0}, ci->radius);
+        } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+            float w = cap->size.x, h = cap->size.y;
+            if (h >= w) {
+                float r = w / 2, half = std::max(0.0f, h / 2 - r);
+                poly({{-r, -half}, {r, -half}, {r, half}, {-r, half}});
+                circle({0, half}, r);
+                circle({0, -half}, r);
+            } else {
+                float r = h / 2, half = std::max(0.0f, w / 2 - r);
+                poly({{-half, -r}, {half, -r}, {half, r}, {-half, r}});
+                circle({half, 0}, r);
+                circle({-half, 0}, r);
+            }
+        } else if (auto* pc = dynamic_cast<const PolygonCollider*>(&c)) {
+            const auto& pts = pc->points;
+            if (pts.size() >= 3 && pts.size() <= static_cast<size_t>(b2_maxPolygonVertices)) {
+                poly(pts);
+            } else {
+                for (size_t i = 1; i + 1 < pts.size(); ++i) poly({pts[0], pts[i], pts[i + 1]});
+            }
+        }
+        return out;
+    }
+
+    static bool UsableShape(const std::vector<b2Vec2>& v, float radius) {
+        if (v.size() == 1) return radius > b2_linearSlop * 0.5f;
+        if (v.size() < 3) return false;
+        float area = 0;
+        for (size_t i = 0; i < v.size(); ++i) area += b2Cross(v[i], v[(i + 1) % v.size()]);
+        return std::fabs(area) > 4 * b2_linearSlop * b2_linearSlop;
+    }
+
+    static std::vector<b2Vec2> Flat(const std::vector<std::vector<b2Vec2>>& parts, const std::vector<float>& radii) {
+        std::vector<b2Vec2> flat;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            flat.insert(flat.end(), parts[i].begin(), parts[i].end());
+            flat.push_back(b2Vec2(radii[i], 0));
+        }
+        return flat;
+    }
+
+    void BuildFixtures(ColliderRec& rec) {
+        Collider& c = *rec.collider.Get();
+        std::vector<float> radii;
+        auto parts = Outline(c, *rec.body, radii);
+        rec.builtShape = Flat(parts, radii);
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (!UsableShape(parts[i], radii[i])) continue;
+            b2FixtureDef fd;
+            fd.isSensor = c.isTrigger;
+            fd.density = 1;
+            fd.friction = 0.4f;
+            fd.userData.pointer = reinterpret_cast<uintptr_t>(&rec);
+            b2CircleShape circle;
+            b2PolygonShape polygon;
+            if (parts[i].size() == 1) {
+                circle.m_p = parts[i][0];
+                circle.m_radius = radii[i];
+                fd.shape = &circle;
+            } else {
+                polygon.Set(parts[i].data(), static_cast<int32>(parts[i].size()));
+                fd.shape = &polygon;
+            }
+            rec.fixtures.push_back(rec.body->body->CreateFixture(&fd));
+            ++rec.body->fixtures;
+        }
+    }
+
+    void ClearFixtures(ColliderRec& rec) {
+        for (b2Fixture* f : rec.fixtures) {
+            rec.body->body->DestroyFixture(f);  // reports the end of its contacts
+            --rec.body->fixtures;
+        }
+        rec.fixtures.clear();
+    }
+
+    // Reshapes fixtures in place when the outline changed (a pulsing or moved child),
+    // so touching contacts are kept rather than ended and begun again.
+    void Reshape(ColliderRec& rec) {
+        Collider& c = *rec.collider.Get();
+        std::vector<float> radii;
+        auto parts = Outline(c, *rec.body, radii);
+        auto flat = Flat(parts, radii);
+        if (flat.size() == rec.builtShape.size()) {
+            bool same = true;
+            for (size_t i = 0; i < flat.size() && same; ++i)
+                same = b2DistanceSquared(flat[i], rec.builtShape[i]) < 1e-10f;
+            if (same) return;
+        }
+        bool inPlace = rec.fixtures.size() == parts.size();
+        for (size_t i = 0; inPlace && i < parts.size(); ++i) {
+            if (!UsableShape(parts[i], radii[i])) inPlace = false;
+            else if ((parts[i].size() == 1) != (rec.fixtures[i]->GetType() == b2Shape::e_circle)) inPlace = false;
+        }
+        if (!inPlace) {
+            ClearFixtures(rec);
+            BuildFixtures(rec);
+            return;
+        }
+        for (size_t i = 0; i < parts.size(); ++i) {
+            b2Shape* shape = rec.fixtures[i]->GetShape();
+            if (parts[i].size() == 1) {
+                auto* circle = static_cast<b2CircleShape*>(shape);
+                circle->m_p = parts[i][0];
+                circle->m_radius = radii[i];
+            } else {
+                static_cast<b2PolygonShape*>(shape)->Set(parts[i].data(), static_cast<int32>(parts[i].size()));
+            }
+        }
+        rec.builtShape = std::move(flat);
+        rec.body->body->ResetMassData();
+        // Re-synchronises the fixtures' bounds in the broad phase.
+        rec.body->body->SetTransform(rec.body->body->GetPosition(), rec.body->body->GetAngle());
+    }
+
+    void Add(Collider& c) {
+        if (colliders.count(&c)) return;
+        auto rec = std::make_unique<ColliderRec>();
+        rec->collider = c.RefAs<Collider>();
+        rec->body = &EnsureBody(BodyOwner(c.Object()));
+        SyncBody(*rec->body);
+        BuildFixtures(*rec);
+        colliders.emplace(&c, std::move(rec));
+    }
+
+    void Remove(const Collider& c) {
+        auto it = colliders.find(&c);
+        if (it == colliders.end()) return;
+        ColliderRec& rec = *it->second;
+        BodyRec* body = rec.body;
+        ClearFixtures(rec);
+        colliders.erase(it);
+        DropBodyIfEmpty(*body);
+    }
+
+    // Re-homes the colliders at and below `owner` after its rigid body came or went.
+    void Rehome(SceneObject& owner) {
+        std::vector<Collider*> moved;
+        for (auto& [col, rec] : colliders) {
+            Collider* c = rec->collider.Get();
+            if (!c) continue;
+            for (SceneObject* p = &c->Object(); p; p = p->Parent())
+                if (p == &owner) {
+                    moved.push_back(c);
+                    break;
+                }
+        }
+        for (auto* c : moved) Remove(*c);
+        for (auto* c : moved) Add(*c);
+    }
+
+    void SyncBody(BodyRec& rec) {
+        SceneObject* o = rec.owner.Get();
+        if (!o || o->TransformVersion() == rec.version) return;
+        Pose p = PoseOf(*o);
+        if (!p.Near(rec.synced)) {
+            rec.body->SetTransform(b2Vec2(p.x, p.y), p.angle);
+            rec.body->SetAwake(true);
+            rec.synced = p;
+        }
+        rec.version = o->TransformVersion();
+    }
+
+    void SyncIn() {
+        for (auto& [k, rec] : bodies) SyncBody(*rec);
+        for (auto& [k, rec] : colliders) {
+            Collider* c = rec->collider.Get();
+            if (!c) continue;
+            Reshape(*rec);
+        }
+    }
+
+    void WriteBack() {
+        for (auto& [k, rec] : bodies) {
+            if (rec->body->GetType() == b2_staticBody || !rec->body->IsAwake()) continue;
+            SceneObject* o = rec->owner.Get();
+            if (!o) continue;
+            b2Vec2 p = rec->body->GetPosition();
+            Pose now{p.x, p.y, rec->body->GetAngle()};
+            if (!now.Near(rec->synced)) {
+                Vec3 old = o->Position();
+                o->SetPosition({p.x, p.y, old.z});
+                if (std::fabs(now.angle - rec->synced.angle) > 1e-6f) {
+                    Vec3 e = o->EulerAngles();
+                    o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
+                }
+                rec->synced = now;
+            }
+            rec->version = o->TransformVersion();
+        }
+    }
+
+    std::vector<ContactEvent> Contacts() {
+        std::vector<ContactEvent> enters, stays, collisions, exits;
+        auto same = [](const Pair& p, const Recorded& r) {
+            return (p.a == r.a && p.b == r.b) || (p.a == r.b && p.b == r.a);
+        };
+        for (auto& p : pairs) {
+            bool ended = std::any_of(recorded.begin(), recorded.end(),
+                                     [&](const Recorded& r) { return !r.begin && same(p, r); });
+            if (!ended && p.trigger) {
+                stays.push_back({ContactKind::TriggerStay, p.a, p.b});
+                stays.push_back({ContactKind::TriggerStay, p.b, p.a});
+            }
+        }
+        for (auto& r : recorded) {
+            if (r.begin) {
+                pairs.push_back({r.a, r.b, r.trigger});
+                auto kind = r.trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
+                auto& list = r.trigger ? enters : collisions;
+                list.push_back({kind, r.a, r.b});
+                list.push_back({kind, r.b, r.a});
+            } else {
+                auto it = std::find_if(pairs.begin(), pairs.end(), [&](const Pair& p) { return same(p, r); });
+                if (it == pairs.end()) continue;
+                if (it->trigger) {
+                    exits.push_back({ContactKind::TriggerExit, r.a, r.b});
+                    exits.push_back({ContactKind::TriggerExit, r.b, r.a});
+                }
+                pairs.erase(it);
+            }
+        }
+        recorded.clear();
+        std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
+        std::vector<ContactEvent> out;
+        out.reserve(enters.size() + stays.size() + collisions.size() + exits.size());
+        for (auto* l : {&enters, &stays, &collisions, &exits}) out.insert(out.end(), l->begin(), l->end());
+        return out;
+    }
+
+    bool Better(const Collider& a, const Collider& b) const {
+        // Nearer the camera, then drawn on top, then created later.
+        float za = a.Object().Position().z, zb = b.Object().Position().z;
+        if (std::fabs(za - zb) > 1e-6f) return za < zb;
+        auto order = [](const Collider& c) {
+            auto* s = c.Object().GetComponent<SpriteRenderer>();
+            return s ? std::pair<int, int>{s->sortingLayer, s->sortingOrder} : std::pair<int, int>{INT32_MIN, INT32_MIN};
+        };
+        auto oa = order(a), ob = order(b);
+        if (oa != ob) return oa > ob;
+        return a.Object().Serial() > b.Object().Serial();
+    }
+};
+
+PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::AddCollider(Collider& c) { impl_->Add(c); }
+void PhysicsWorld::RemoveCollider(Collider& c) { impl_->Remove(c); }
+void PhysicsWorld::RefreshCollider(Collider& c) {
+    impl_->Remove(c);
+    impl_->Add(c);
+}
+
+void PhysicsWorld::AddBody(RigidBody& b) {
+    SceneObject& owner = b.Object();
+    auto it = impl_->bodies.find(&owner);
+    if (it != impl_->bodies.end() && it->second->rb.Get() == &b) return;
+    impl_->Rehome(owner);
+    impl_->EnsureBody(owner);  // a body without colliders still moves by its velocity
+    auto& rec = *impl_->bodies[&owner];
+    rec.rb = b.RefAs<RigidBody>();
+    rec.body->SetType(ToBox2D(b.bodyType));
+    rec.body->SetGravityScale(b.gravityScale);
+    rec.body->SetFixedRotation(b.fixedRotation);
+    rec.body->SetLinearDamping(b.linearDamping);
+    rec.body->SetBullet(true);
+    rec.body->SetLinearVelocity(b2Vec2(b.pendingVelocity_.x, b.pendingVelocity_.y));
+}
+
+void PhysicsWorld::RemoveBody(RigidBody& b) {
+    SceneObject& owner = b.Object();
+    auto it = impl_->bodies.find(&owner);
+    if (it == impl_->bodies.end()) return;
+    b2Vec2 v = it->second->body->GetLinearVelocity();
+    b.pendingVelocity_ = {v.x, v.y};
+    it->second->rb = {};
+    it->second->body->SetType(b2_staticBody);
+    impl_->Rehome(owner);
+    auto again = impl_->bodies.find(&owner);
+    if (again != impl_->bodies.end()) impl_->DropBodyIfEmpty(*again->second);
+}
+
+Vec2 PhysicsWorld::Velocity(const RigidBody& b) const {
+    auto it = impl_->bodies.find(&b.Object());
+    if (it == impl_->bodies.end()) return b.pendingVelocity_;
+    b2Vec2 v = it->second->body->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
+    auto it = impl_->bodies.find(&b.Object());
+    if (it == impl_->bodies.end()) return;
+    it->second->body->SetLinearVelocity(b2Vec2(v.x, v.y));
+    it->second->body->SetAwake(true);
+}
+
+void PhysicsWorld::SetGravity(Vec2 g) { impl_->b2.SetGravity(b2Vec2(g.x, g.y)); }
+
+std::vector<ContactEvent> PhysicsWorld::Step(double seconds) {
+    impl_->SyncIn();
+    impl_->b2.Step(static_cast<float>(seconds), 8, 3);
+    impl_->WriteBack();
+    return impl_->Contacts();
+}
+
+namespace {
+struct PointQuery : b2QueryCallback {
+    b2Vec2 point;
+    std::vector<b2Fixture*> fixtures;
+    bool ReportFixture(b2Fixture* f) override {
+        if (f->TestPoint(point)) fixtures.push_back(f);
+        return true;
+    }
+};
+struct RayQuery : b2RayCastCallback {
+    b2Fixture* best = nullptr;
+    float bestFraction = 2;
+    float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float fraction) override {
+        if (fraction < bestFraction) {
+            bestFraction = fraction;
+            best = f;
+        }
+        return fraction;
+    }
+};
+} // namespace
+
+Collider* PhysicsWorld::PickPoint(Vec2 point) {
+    impl_->SyncIn();
+    PointQuery q;
+    q.point.Set(point.x, point.y);
+    b2AABB box;
+    box.lowerBound.Set(point.x - 0.001f, point.y - 0.001f);
+    box.upperBound.Set(point.x + 0.001f, point.y + 0.001f);
+    impl_->b2.QueryAABB(&q, box);
+    Collider* best = nullptr;
+    for (b2Fixture* f : q.fixtures) {
+        Collider* c = Impl::RecOf(f)->collider.Get();
+        if (!c) continue;
+        if (!best || impl_->Better(*c, *best)) best = c;
+    }
+    return best;
+}
+
+Collider* PhysicsWorld::Pick(Vec2 origin, Vec2 direction, float maxDistance) {
+    if (Collider* c = PickPoint(origin)) return c;
+    float len = direction.Length();
+    if (len <= 0 || !(maxDistance > 0)) return nullptr;
+    float dist = std::isfinite(maxDistance) ? maxDistance : 1e4f;
+    b2Vec2 a(origin.x, origin.y);
+    b2Vec2 b(origin.x + direction.x / len * dist, origin.y + direction.y / len * dist);
+    RayQuery q;
+    impl_->b2.RayCast(&q, a, b);
+    return q.best ? Impl::RecOf(q.best)->collider.Get() : nullptr;
+}
+
+size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+
+} // namespace engine

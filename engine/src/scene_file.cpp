@@ -1,0 +1,296 @@
+#include "scene_file.hpp"
+
+#include <cstring>
+#include <fstream>
+
+namespace engine {
+
+namespace {
+
+void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, const char* what, std::string& bad) {
+    for (auto& [key, value] : j.items()) {
+        bool ok = false;
+        for (const char* a : allowed) ok = ok || key == a;
+        if (!ok) {
+            bad = std::string("unknown key \"") + key + "\" in " + what;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+SceneBuilder::SceneBuilder(World& world, std::string file) : world_(world), file_(std::move(file)) {}
+
+void SceneBuilder::Fail(const std::string& what) const {
+    std::string msg = file_;
+    if (!atObject_.empty()) msg += ": object \"" + atObject_ + "\"";
+    if (!atComponent_.empty()) msg += ", component " + atComponent_;
+    if (!atField_.empty()) msg += ", field " + atField_;
+    throw SceneError(msg + ": " + what);
+}
+
+void SceneBuilder::BuildScene(const Json& scene) {
+    if (!scene.is_object()) Fail("a scene file holds one JSON object, got " + JsonKind(scene));
+    std::string bad;
+    CheckKeys(scene, {"objects", "templates", "physics_step", "comment"}, "the scene", bad);
+    if (!bad.empty()) Fail(bad);
+    if (scene.contains("physics_step")) {
+        const Json& step = scene["physics_step"];
+        if (!step.is_number() || step.get<double>() <= 0) Fail("physics_step must be a positive number");
+        physicsStep_ = step.get<double>();
+    }
+    if (scene.contains("objects")) {
+        if (!scene["objects"].is_array()) Fail("\"objects\" must be an array");
+        for (const Json& o : scene["objects"]) BuildObject(o, nullptr, "", staged_);
+    }
+    if (scene.contains("templates")) {
+        if (!scene["templates"].is_array()) Fail("\"templates\" must be an array");
+        for (const Json& t : scene["templates"]) {
+            SceneObject& root = BuildObject(t, nullptr, "templates", stagedTemplates_);
+            auto def = std::make_unique<SceneDefinition>();
+            def->file = file_;
+            def->json = t;
+            def->root = "templates/" + root.Name();
+            root.templateIndex_ = static_cast<int>(defs_.size());
+            defs_.push_back(std::move(def));
+        }
+    }
+    ApplyFields();
+}
+
+SceneObject& SceneBuilder::BuildCopy(const SceneDefinition& def, SceneObject* parent) {
+    copyMode_ = true;
+    std::string name = def.json.value("name", std::string("object")) + "(Clone)";
+    SceneObject& root = BuildObject(def.json, parent, "templates", staged_, &name);
+    ApplyFields();
+    return root;
+}
+
+void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
+    LoadContext& ctx = *this;
+    try {
+        if (j.contains("position")) {
+            atField_ = "position";
+            Vec3 p;
+            FieldTraits<Vec3>::Read(j["position"], p, ctx);
+            obj.localPos_ = p;
+        }
+        if (j.contains("rotation")) {
+            atField_ = "rotation";
+            const Json& r = j["rotation"];
+            Vec3 e;
+            if (r.is_number()) e = {0, 0, r.get<float>()};
+            else FieldTraits<Vec3>::Read(r, e, ctx);
+            obj.localRot_ = Quat::Euler(e);
+        }
+        if (j.contains("scale")) {
+            atField_ = "scale";
+            const Json& s = j["scale"];
+            if (s.is_number()) obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
+            else {
+                Vec3 v;
+                FieldTraits<Vec3>::Read(s, v, ctx);
+                if (s.size() == 2) v.z = 1;
+                obj.localScale_ = v;
+            }
+        }
+    } catch (const FieldError& e) {
+        Fail(e.what());
+    }
+    atField_.clear();
+}
+
+SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const std::string& parentPath,
+                                       std::vector<SceneObject*>& into, const std::string* rename) {
+    atComponent_.clear();
+    atField_.clear();
+    if (!j.is_object()) {
+        atObject_ = parentPath;
+        Fail("an object entry must be a JSON object, got " + JsonKind(j));
+    }
+    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+        atObject_ = parentPath.empty() ? "?" : parentPath + "/?";
+        Fail("every object needs a non-empty \"name\"");
+    }
+    std::string name = j["name"].get<std::string>();
+    std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    atObject_ = path;
+    if (name.find('/') != std::string::npos) Fail("an object name may not contain '/'");
+    std::string bad;
+    CheckKeys(j, {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "comment"},
+              "an object", bad);
+    if (!bad.empty()) Fail(bad);
+
+    SceneObject& obj = world_.NewObject(rename ? *rename : name, parent, true);
+    into.push_back(&obj);
+    if (!byPath_.count(path)) byPath_[path] = &obj;
+    ++pathCount_[path];
+
+    if (j.contains("tag")) {
+        if (!j["tag"].is_string()) Fail("\"tag\" must be a string");
+        obj.tag_ = j["tag"].get<std::string>();
+    }
+    if (j.contains("active")) {
+        if (!j["active"].is_boolean()) Fail("\"active\" must be a boolean");
+        obj.activeSelf_ = j["active"].get<bool>();
+    }
+    ReadTransform(j, obj);
+
+    if (j.contains("components")) {
+        if (!j["components"].is_array()) Fail("\"components\" must be an array");
+        for (const Json& cj : j["components"]) {
+            atObject_ = path;
+            if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+                Fail("every component entry needs a \"type\" naming its class");
+            std::string type = cj["type"].get<std::string>();
+            const ClassInfo* cls = world_.Registry().Find(type);
+            if (!cls || !cls->inScenes) Fail("unknown component class \"" + type + "\"");
+            atComponent_ = type;
+            Component& comp = world_.Attach(obj, *cls);
+            if (cj.contains("enabled")) {
+                if (!cj["enabled"].is_boolean()) Fail("\"enabled\" must be a boolean");
+                comp.SetEnabled(cj["enabled"].get<bool>());
+            }
+            pending_.push_back({path, &comp, &cj});
+            atComponent_.clear();
+        }
+    }
+    if (j.contains("children")) {
+        if (!j["children"].is_array()) Fail("\"children\" must be an array");
+        for (const Json& c : j["children"]) BuildObject(c, &obj, path, into);
+    }
+    atObject_ = path;
+    return obj;
+}
+
+void SceneBuilder::ApplyFields() {
+    for (auto& p : pending_) {
+        atObject_ = p.path;
+        atComponent_ = p.comp->ClassName();
+        atField_.clear();
+        const ClassInfo& cls = p.comp->Class();
+        for (auto& [key, value] : p.json->items()) {
+            if (key == "type" || key == "enabled" || key == "comment") continue;
+            const FieldInfo* f = cls.FindField(key);
+            if (!f) {
+                std::string known;
+                for (auto& fi : cls.fields) known += (known.empty() ? "" : ", ") + fi.name;
+                Fail("unknown field \"" + key + "\"" + (known.empty() ? " (it has none)" : " (fields: " + known + ")"));
+            }
+            atField_ = key;
+            try {
+                f->read(*p.comp, value, *this);
+            } catch (const FieldError& e) {
+                Fail(e.what());
+            }
+            atField_.clear();
+        }
+    }
+    pending_.clear();
+    atObject_.clear();
+    atComponent_.clear();
+}
+
+SceneObject* SceneBuilder::LookUp(const std::string& path) const {
+    auto it = byPath_.find(path);
+    if (it != byPath_.end()) {
+        if (pathCount_.at(path) > 1)
+            throw FieldError("the reference \"" + path + "\" names more than one object; rename one of them");
+        return it->second;
+    }
+    if (copyMode_) return world_.FindByPath(path);
+    return nullptr;
+}
+
+ObjRef SceneBuilder::ResolveObject(const Json& ref) {
+    if (ref.is_null()) return {};
+    if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string())
+        throw FieldError("expected a reference {\"ref\": \"Path/To/Object\"}, got " + JsonKind(ref));
+    std::string path = ref["ref"].get<std::string>();
+    SceneObject* o = LookUp(path);
+    if (!o) throw FieldError("dangling reference: no object \"" + path + "\"");
+    return o->Ref();
+}
+
+Component* SceneBuilder::ResolveComponent(const Json& ref, const std::function<bool(const Component&)>& accepts,
+                                          std::string_view typeName) {
+    ObjRef obj = ResolveObject(ref);
+    if (obj.Empty()) return nullptr;
+    SceneObject& o = *obj.Get();
+    std::string path = ref["ref"].get<std::string>();
+    if (ref.contains("component")) {
+        if (!ref["component"].is_string()) throw FieldError("\"component\" must name a class");
+        std::string cls = ref["component"].get<std::string>();
+        for (auto& c : o.Components())
+            if (c->ClassName() == cls) {
+                if (!accepts(*c)) throw FieldError("\"" + path + "\" " + cls + " is not a " + std::string(typeName));
+                return c.get();
+            }
+        throw FieldError("dangling reference: \"" + path + "\" has no " + cls);
+    }
+    for (auto& c : o.Components())
+        if (accepts(*c)) return c.get();
+    throw FieldError("dangling reference: \"" + path + "\" has no " + std::string(typeName));
+}
+
+std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const char* kind) {
+    // Assets are named relative to the assets folder and never leave it.
+    std::filesystem::path rel(path);
+    if (path.empty() || rel.is_absolute() || path.find('\\') != std::string::npos)
+        throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
+    for (auto& part : rel)
+        if (part == "..") throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
+    auto full = world_.AssetsDir() / rel;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec))
+        throw FieldError(std::string("missing ") + kind + " file \"" + full.string() + "\"");
+    return full;
+}
+
+Sprite SceneBuilder::ResolveSprite(const std::string& path) {
+    CheckedAsset(path, "sprite");
+    return Sprite{path};
+}
+
+AudioClip SceneBuilder::ResolveClip(const std::string& path) {
+    auto full = CheckedAsset(path, "sound");
+    try {
+        return AudioClip{path, WavSeconds(full)};
+    } catch (const std::runtime_error& e) {
+        throw FieldError(e.what());
+    }
+}
+
+double WavSeconds(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    auto fail = [&](const char* why) { return std::runtime_error("sound file \"" + file.string() + "\": " + why); };
+    if (!in) throw fail("cannot be read");
+    char riff[12];
+    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        throw fail("not a WAV file");
+    uint32_t byteRate = 0;
+    for (int guard = 0; guard < 64; ++guard) {
+        char head[8];
+        if (!in.read(head, 8)) break;
+        uint32_t size = static_cast<uint32_t>(static_cast<unsigned char>(head[4])) |
+                        static_cast<uint32_t>(static_cast<unsigned char>(head[5])) << 8 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(head[6])) << 16 |
+                        static_cast<uint32_t>(static_cast<unsigned char>(head[7])) << 24;
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            unsigned char fmt[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) throw fail("broken format chunk");
+            byteRate = static_cast<uint32_t>(fmt[8]) | static_cast<uint32_t>(fmt[9]) << 8 |
+                       static_cast<uint32_t>(fmt[10]) << 16 | static_cast<uint32_t>(fmt[11]) << 24;
+            in.seekg(size - 16 + (size & 1), std::ios::cur);
+        } else if (std::memcmp(head, "data", 4) == 0) {
+            if (byteRate == 0) throw fail("data before the format chunk");
+            return static_cast<double>(size) / byteRate;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+    throw fail("no sound data");
+}
+
+} // namespace engine

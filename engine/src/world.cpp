@@ -1,0 +1,640 @@
+#include "engine/world.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/builtin.hpp"
+#include "engine/physics.hpp"
+#include "scene_file.hpp"
+
+namespace engine {
+
+namespace {
+constexpr double kTimeEpsilon = 1e-7;  // absorbs rounding in summed frame times
+}
+
+World::World(const ComponentRegistry& registry, WorldConfig config)
+    : registry_(registry), config_(std::move(config)), random_(config_.seed),
+      physics_(std::make_unique<PhysicsWorld>(*this)) {}
+
+World::~World() {
+    // Handlers must not run while the world goes away; only free what is held.
+    for (auto& t : tasks_) FreeTask(t);
+    tasks_.clear();
+    objects_.clear();
+    templates_.clear();
+    staging_.clear();
+}
+
+void World::SetPhysicsStep(double seconds) {
+    if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
+}
+
+template <typename F> void World::Guard(Component& c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+    }
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& World::NewObject(std::string name, SceneObject* parent, bool staged) {
+    uint32_t slot;
+    if (!freeSlots_.empty()) {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    std::unique_ptr<SceneObject> obj(new SceneObject(this, slot, slots_[slot].gen, nextSerial_++));
+    obj->name_ = std::move(name);
+    obj->staged_ = staged;
+    slots_[slot].obj = obj.get();
+    if (parent) {
+        obj->parent_ = parent;
+        parent->children_.push_back(obj.get());
+    }
+    SceneObject& ref = *obj;
+    (staged ? staging_ : objects_).push_back(std::move(obj));
+    if (!staged) ref.activeInHierarchy_ = ref.activeSelf_ && (!parent || parent->activeInHierarchy_);
+    return ref;
+}
+
+SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
+    return NewObject(std::move(name), parent, false);
+}
+
+Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
+    if (!cls.make) throw std::logic_error("component class " + cls.name + " cannot be created");
+    auto comp = cls.make();
+    Component& c = *comp;
+    c.object_ = &obj;
+    c.class_ = &cls;
+    obj.components_.push_back(std::move(comp));
+    if (obj.staged_ || obj.template_) return c;
+    components_.push_back(&c);
+    if (obj.activeInHierarchy_) {
+        c.created_ = true;
+        Guard(c, "creation step", [&] { c.OnCreate(); });
+        if (c.enabled_ && !c.live_ && obj.activeInHierarchy_) {
+            c.live_ = true;
+            Guard(c, "enabled step", [&] { c.OnEnabled(); });
+            pendingStart_.push_back(c.Ref());
+        }
+    }
+    return c;
+}
+
+void World::Bring(SceneObject& o) {
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (!o.activeInHierarchy_) return;  // a handler turned it off again
+        if (!c.created_) {
+            c.created_ = true;
+            Guard(c, "creation step", [&] { c.OnCreate(); });
+        }
+        if (c.enabled_ && !c.live_ && o.activeInHierarchy_) {
+            c.live_ = true;
+            Guard(c, "enabled step", [&] { c.OnEnabled(); });
+            if (!c.started_) pendingStart_.push_back(c.Ref());
+        }
+    }
+}
+
+void World::Propagate(SceneObject& o, bool parentActive) {
+    bool now = parentActive && o.activeSelf_;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    if (now) {
+        Bring(o);
+    } else {
+        for (size_t i = 0; i < o.components_.size(); ++i) {
+            Component& c = *o.components_[i];
+            if (c.live_) {
+                c.live_ = false;
+                Guard(c, "disabled step", [&] { c.OnDisabled(); });
+            }
+            CancelTasks(c, TaskKind::Routine);
+        }
+    }
+    auto children = o.children_;  // handlers may re-parent
+    for (auto* child : children)
+        if (child->parent_ == &o) Propagate(*child, o.activeInHierarchy_);
+}
+
+void World::OnActiveChanged(SceneObject& obj, bool) {
+    if (obj.staged_ || obj.template_) {
+        // Not in the world yet: flags only; the commit runs the steps.
+        return;
+    }
+    Propagate(obj, !obj.parent_ || obj.parent_->activeInHierarchy_);
+}
+
+void World::ComponentEnabledChanged(Component& c) {
+    SceneObject& o = *c.object_;
+    if (o.staged_ || o.template_ || !o.activeInHierarchy_) return;
+    if (c.enabled_ && !c.live_) {
+        c.live_ = true;
+        Guard(c, "enabled step", [&] { c.OnEnabled(); });
+        if (!c.started_) pendingStart_.push_back(c.Ref());
+    } else if (!c.enabled_ && c.live_) {
+        c.live_ = false;
+        Guard(c, "disabled step", [&] { c.OnDisabled(); });
+    }
+}
+
+SceneObject& World::Instantiate(const SceneObject& templ, std::optional<Vec3> position, SceneObject* parent) {
+    if (!templ.template_ || templ.templateIndex_ < 0 || templ.templateIndex_ >= static_cast<int>(templateDefs_.size()))
+        throw std::invalid_argument("\"" + templ.Path() + "\" is not a template");
+    SceneBuilder builder(*this, templateDefs_[static_cast<size_t>(templ.templateIndex_)]->file);
+    SceneObject* root = nullptr;
+    try {
+        root = &builder.BuildCopy(*templateDefs_[static_cast<size_t>(templ.templateIndex_)], parent);
+    } catch (const SceneError& e) {
+        DropStaged(builder.Staged());
+        throw std::runtime_error(e.what());
+    }
+    if (position) root->SetPosition(*position);
+    CommitStaged(builder.Staged());
+    return *root;
+}
+
+void World::Destroy(SceneObject& obj, double delaySeconds) {
+    if (obj.template_ || obj.staged_) return;
+    if (delaySeconds > 0) {
+        delayedDestroy_.push_back({obj.Ref(), clock_.gameTime + delaySeconds});
+        return;
+    }
+    std::vector<SceneObject*> stack{&obj};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        o->doomed_ = true;
+        for (auto* c : o->children_) stack.push_back(c);
+    }
+    anyDoomed_ = true;
+}
+
+void World::KeepAcrossScenes(SceneObject& obj) {
+    SceneObject* root = &obj;
+    while (root->parent_) root = root->parent_;
+    root->persistent_ = true;
+}
+
+void World::ReleaseSlot(SceneObject& obj) {
+    Slot& s = slots_[obj.slot_];
+    s.obj = nullptr;
+    if (++s.gen == 0) s.gen = 1;
+    freeSlots_.push_back(obj.slot_);
+}
+
+void World::Kill(SceneObject& root) {
+    std::vector<SceneObject*> nodes;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        nodes.push_back(o);
+        o->doomed_ = true;
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (auto* o : nodes)
+        for (auto& c : o->components_)
+            if (c->live_) {
+                c->live_ = false;
+                Guard(*c, "disabled step", [&] { c->OnDisabled(); });
+            }
+    for (auto* o : nodes)
+        for (auto& c : o->components_) {
+            if (c->created_) Guard(*c, "destroyed step", [&] { c->OnDestroyed(); });
+            CancelTasks(*c, TaskKind::Routine);
+            CancelTasks(*c, TaskKind::Call);
+        }
+    if (root.parent_ && !root.parent_->doomed_) std::erase(root.parent_->children_, &root);
+    for (auto* o : nodes) {
+        o->activeInHierarchy_ = false;
+        ReleaseSlot(*o);
+    }
+}
+
+void World::DestroyDoomed() {
+    while (anyDoomed_) {
+        anyDoomed_ = false;
+        std::vector<SceneObject*> roots;
+        for (auto& o : objects_)
+            if (o->doomed_ && (!o->parent_ || !o->parent_->doomed_)) roots.push_back(o.get());
+        for (auto* r : roots) Kill(*r);
+        std::erase_if(components_, [](Component* c) { return c && c->object_->doomed_; });
+        std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->doomed_; });
+    }
+}
+
+void World::DropStaged(std::vector<SceneObject*>& staged) {
+    for (auto* o : staged) ReleaseSlot(*o);
+    std::erase_if(staging_, [&](const std::unique_ptr<SceneObject>& o) {
+        return std::find(staged.begin(), staged.end(), o.get()) != staged.end();
+    });
+    staged.clear();
+}
+
+void World::CommitStaged(std::vector<SceneObject*>& staged) {
+    // Move ownership into the live list in the order the objects were built.
+    for (auto* o : staged) {
+        auto it = std::find_if(staging_.begin(), staging_.end(),
+                               [&](const std::unique_ptr<SceneObject>& p) { return p.get() == o; });
+        if (it == staging_.end()) continue;
+        objects_.push_back(std::move(*it));
+        staging_.erase(it);
+        o->staged_ = false;
+        for (auto& c : o->components_) components_.push_back(c.get());
+    }
+    for (auto* o : staged) o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
+    auto list = staged;
+    staged.clear();
+    for (auto* o : list)
+        if (!o->doomed_ && o->activeInHierarchy_) Bring(*o);
+}
+
+// ---------------------------------------------------------------- look-ups
+
+SceneObject* World::Find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->doomed_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+SceneObject* World::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->doomed_ && o->tag_ == tag) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> World::FindAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (const auto& o : objects_)
+        if (o->activeInHierarchy_ && !o->doomed_ && o->tag_ == tag) out.push_back(o.get());
+    return out;
+}
+
+Component* World::FindComponentByClass(std::string_view className) const {
+    for (const auto& o : objects_) {
+        if (!o->activeInHierarchy_ || o->doomed_) continue;
+        for (const auto& c : o->components_)
+            if (c->class_->name == className) return c.get();
+    }
+    return nullptr;
+}
+
+SceneObject* World::FindByPath(std::string_view path) const {
+    const auto* list = &objects_;
+    if (path.starts_with("templates/")) {
+        list = &templates_;
+        path.remove_prefix(10);
+    }
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    SceneObject* cur = nullptr;
+    for (const auto& o : *list)
+        if (!o->parent_ && !o->doomed_ && o->name_ == head) {
+            cur = o.get();
+            break;
+        }
+    while (cur && slash != std::string_view::npos) {
+        path.remove_prefix(slash + 1);
+        slash = path.find('/');
+        cur = cur->FindChild(path.substr(0, slash));
+    }
+    return cur;
+}
+
+Camera* World::MainCamera() const {
+    Camera* first = nullptr;
+    for (const auto& o : objects_) {
+        if (!o->activeInHierarchy_ || o->doomed_) continue;
+        if (auto* cam = o->GetComponent<Camera>(); cam && cam->Enabled()) {
+            if (o->tag_ == "MainCamera") return cam;
+            if (!first) first = cam;
+        }
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- tasks
+
+void World::FreeTask(Task& t) {
+    if (t.routine) t.routine.destroy();
+    t.routine = {};
+    t.dead = true;
+}
+
+void World::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return;
+    Task t{};
+    t.kind = TaskKind::Routine;
+    t.owner = &owner;
+    t.ownerObj = owner.object_->Ref();
+    t.routine = h;
+    tasks_.push_back(t);
+    Resume(tasks_.back());
+}
+
+void World::Resume(Task& task) {
+    // The routine may start routines of its own, which can move the task list.
+    size_t index = static_cast<size_t>(&task - tasks_.data());
+    Routine::Handle h = task.routine;
+    h.resume();
+    Task& t = tasks_[index];
+    if (h.done()) {
+        if (h.promise().error) {
+            try {
+                std::rethrow_exception(h.promise().error);
+            } catch (const std::exception& e) {
+                log_.Warn(t.owner->ClassName() + ": timed routine failed: " + e.what());
+            } catch (...) {
+                log_.Warn(t.owner->ClassName() + ": timed routine failed");
+            }
+        }
+        t.dead = true;
+        return;
+    }
+    auto& p = h.promise();
+    t.frameWait = p.wait == WaitKind::Frame;
+    t.wait = p.wait == WaitKind::Seconds ? p.seconds : 0;
+    t.start = clock_.gameTime;
+    t.frame = clock_.frame;
+    t.beganLate = updatesDone_;
+}
+
+void World::ScheduleCall(Component& owner, std::string_view method, double delay, double interval) {
+    const MethodInfo* m = owner.class_->FindMethod(method);
+    if (!m || m->arg != ArgKind::None) {
+        log_.Warn(owner.ClassName() + ": no method \"" + std::string(method) + "\" to call later");
+        return;
+    }
+    Task t{};
+    t.kind = TaskKind::Call;
+    t.owner = &owner;
+    t.ownerObj = owner.object_->Ref();
+    t.method = m;
+    t.start = clock_.gameTime;
+    t.wait = delay > 0 ? delay : 0;
+    t.frame = clock_.frame;
+    t.beganLate = updatesDone_;
+    t.interval = interval;
+    tasks_.push_back(t);
+}
+
+void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view method) {
+    for (auto& t : tasks_)
+        if (t.owner == &owner && t.kind == kind && !t.dead && (method.empty() || (t.method && t.method->name == method)))
+            t.dead = true;  // freed after the task step, never while it may be running
+}
+
+bool World::Due(const Task& t) const {
+    if (t.frameWait) return clock_.frame > t.frame;
+    if (clock_.gameTime - t.start + kTimeEpsilon < t.wait) return false;
+    return clock_.frame > t.frame || !t.beganLate;
+}
+
+void World::RunTasks() {
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        if (tasks_[i].dead) continue;
+        if (!tasks_[i].ownerObj.Get()) {
+            tasks_[i].dead = true;
+            continue;
+        }
+        if (!Due(tasks_[i])) continue;
+        if (tasks_[i].kind == TaskKind::Routine) {
+            Resume(tasks_[i]);
+            continue;
+        }
+        Component* owner = tasks_[i].owner;
+        const MethodInfo* m = tasks_[i].method;
+        if (tasks_[i].interval < 0) tasks_[i].dead = true;
+        Guard(*owner, "delayed call", [&] { m->call(*owner, MethodArg{}); });
+        Task& t = tasks_[i];
+        if (!t.dead && t.interval >= 0) {
+            // Repeating: keep to the schedule rather than drifting with frame times.
+            t.start += t.wait;
+            t.wait = t.interval;
+            if (t.interval <= 0) {
+                t.start = clock_.gameTime;
+                t.frame = clock_.frame;
+                t.beganLate = true;
+            }
+        }
+    }
+    for (auto& t : tasks_)
+        if (t.dead) FreeTask(t);
+    std::erase_if(tasks_, [](const Task& t) { return t.dead; });
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::RunFirstFrameSteps() {
+    auto pending = std::move(pendingStart_);
+    pendingStart_.clear();
+    for (auto& ref : pending) {
+        Component* c = ref.Get();
+        if (!c || c->started_ || !c->live_ || c->object_->doomed_) continue;
+        c->started_ = true;
+        Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
+    }
+}
+
+void World::RunPhysicsSteps() {
+    physicsAccumulator_ += clock_.delta;
+    while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
+        physicsAccumulator_ -= clock_.fixedDelta;
+        clock_.inPhysicsStep = true;
+        size_t n = components_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->live_ && c->started_) Guard(*c, "physics step", [&] { c->OnPhysicsStep(); });
+        }
+        auto events = physics_->Step(clock_.fixedDelta);
+        clock_.fixedTime += clock_.fixedDelta;
+        for (auto& e : events) {
+            Collider* self = e.self.Get();
+            Collider* other = e.other.Get();
+            if (!self || !other) continue;
+            SceneObject& obj = self->Object();
+            for (size_t k = 0; k < obj.components_.size(); ++k) {
+                Component& c = *obj.components_[k];
+                switch (e.kind) {
+                case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+                case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+                case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+                case ContactKind::CollisionEnter: {
+                    Collision col{other, self};
+                    Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                    break;
+                }
+                }
+            }
+        }
+        clock_.inPhysicsStep = false;
+    }
+}
+
+void World::DispatchPointer() {
+    if (input_.pressed) {
+        pressed_ = {};
+        bool onInterface = uiHitTest_ && uiHitTest_(input_.pointer);
+        Camera* cam = MainCamera();
+        if (!onInterface && cam) {
+            Vec3 p = cam->ScreenToWorld({input_.pointer.x, input_.pointer.y, 0});
+            if (Collider* hit = physics_->PickPoint({p.x, p.y})) {
+                SceneObject& obj = hit->Object();
+                pressed_ = obj.Ref();
+                for (size_t k = 0; k < obj.components_.size(); ++k) {
+                    Component& c = *obj.components_[k];
+                    if (c.live_) Guard(c, "pointer press", [&] { c.OnPointerPress(); });
+                }
+            }
+        }
+    }
+    if (input_.released) {
+        if (SceneObject* obj = pressed_.Get()) {
+            for (size_t k = 0; k < obj->components_.size(); ++k) {
+                Component& c = *obj->components_[k];
+                if (c.live_) Guard(c, "pointer release", [&] { c.OnPointerRelease(); });
+            }
+        }
+        pressed_ = {};
+    }
+}
+
+void World::RunUpdates() {
+    size_t n = components_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->live_ && c->started_) Guard(*c, "frame update", [&] { c->OnFrame(); });
+    }
+}
+
+void World::EndFrame() {
+    for (auto& d : delayedDestroy_)
+        if (clock_.gameTime + kTimeEpsilon >= d.due)
+            if (SceneObject* o = d.obj.Get()) Destroy(*o);
+    std::erase_if(delayedDestroy_, [&](const DelayedDestroy& d) {
+        return !d.obj.Get() || clock_.gameTime + kTimeEpsilon >= d.due || d.obj.Get()->doomed_;
+    });
+    DestroyDoomed();
+    if (pendingScene_) {
+        std::string name = std::move(*pendingScene_);
+        pendingScene_.reset();
+        try {
+            LoadSceneNow(name);
+        } catch (const SceneError& e) {
+            fatal_ = e.what();
+            log_.Warn(e.what());
+        }
+    }
+    for (auto& t : tasks_)
+        if (t.dead) FreeTask(t);
+    std::erase_if(tasks_, [](const Task& t) { return t.dead; });
+}
+
+void World::Frame(double unscaledSeconds) {
+    if (!std::isfinite(unscaledSeconds) || unscaledSeconds < 0) unscaledSeconds = 0;
+    ++clock_.frame;
+    clock_.unscaledDelta = unscaledSeconds;
+    clock_.unscaledTime += unscaledSeconds;
+    clock_.delta = std::min(unscaledSeconds, Clock::kMaxFrame) * clock_.timeScale;
+    clock_.gameTime += clock_.delta;
+    updatesDone_ = false;
+
+    RunFirstFrameSteps();
+    RunPhysicsSteps();
+    DispatchPointer();
+    RunUpdates();
+    updatesDone_ = true;
+    RunTasks();
+    EndFrame();
+    input_.pressed = input_.released = false;
+    input_.keysDown = 0;
+}
+
+// ---------------------------------------------------------------- scenes
+
+namespace {
+bool SafeSceneName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    return std::all_of(name.begin(), name.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-' || ch == ' ';
+    });
+}
+} // namespace
+
+void World::LoadSceneNow(const std::string& name) {
+    // Scene names come from authored buttons; keep them to plain names so a name can
+    // never reach outside the scenes folder.
+    if (!SafeSceneName(name)) throw SceneError("scene name \"" + name + "\" is not a plain scene name");
+    LoadSceneFile(config_.assets / "scenes" / (name + ".json"), name);
+}
+
+void World::LoadSceneFile(const std::filesystem::path& file, const std::string& name) {
+    std::string label = file.string();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw SceneError(label + ": cannot read the scene file (missing or unreadable)");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    std::string text = buf.str();
+    Json json;
+    try {
+        json = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        throw SceneError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": broken JSON");
+    }
+
+    SceneBuilder builder(*this, label);
+    try {
+        builder.BuildScene(json);
+    } catch (const SceneError&) {
+        DropStaged(builder.Staged());
+        DropStaged(builder.StagedTemplates());
+        throw;
+    }
+
+    // The new scene checks out: the old one goes (but what survives scene loads).
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->persistent_) Destroy(*o);
+    if (pressed_.Get() && pressed_.Get()->doomed_) pressed_ = {};
+    DestroyDoomed();
+    for (auto& t : templates_) ReleaseSlot(*t);
+    templates_.clear();
+    templateDefs_ = std::move(builder.TemplateDefs());
+    for (auto* t : builder.StagedTemplates()) {
+        auto it = std::find_if(staging_.begin(), staging_.end(),
+                               [&](const std::unique_ptr<SceneObject>& p) { return p.get() == t; });
+        templates_.push_back(std::move(*it));
+        staging_.erase(it);
+        t->staged_ = false;
+        t->template_ = true;
+    }
+    delayedDestroy_.clear();
+    physicsAccumulator_ = 0;
+    clock_.fixedDelta = builder.PhysicsStep().value_or(0.02);
+    sceneName_ = name;
+    journal_.Add("scenes", {{"name", name}}, clock_.unscaledTime);
+    CommitStaged(builder.Staged());
+    DestroyDoomed();  // duplicates of long-lived objects remove themselves when created
+}
+
+} // namespace engine

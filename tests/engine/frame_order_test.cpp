@@ -1,0 +1,141 @@
+// The order of one frame and the lifetimes of components, as game code relies on them.
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+using namespace engine;
+using testing_support::Recorder;
+
+namespace {
+
+struct FrameOrder : ::testing::Test {
+    World world{testing_support::Registry(), WorldConfig{}};
+    std::vector<std::string> trace;
+
+    Recorder& Make(const std::string& label, SceneObject* parent = nullptr) {
+        SceneObject& o = world.CreateObject(label, parent);
+        auto* r = o.AddComponent<Recorder>();
+        r->label = label;
+        r->trace = &trace;
+        return *r;
+    }
+};
+
+TEST_F(FrameOrder, CreationEnabledFirstFrameThenPerFrame) {
+    world.SetPhysicsStep(1.0 / 60.0);
+    SceneObject& o = world.CreateObject("a");
+    auto* r = o.AddComponent<Recorder>();
+    r->label = "a";
+    r->trace = &trace;  // creation and enabled ran inside AddComponent, before the trace was set
+    world.Frame(1.0 / 60.0);
+    world.Frame(1.0 / 60.0);
+    std::vector<std::string> want{"a:first", "a:physics", "a:frame", "a:physics", "a:frame"};
+    EXPECT_EQ(trace, want);
+}
+
+TEST_F(FrameOrder, DisabledComponentGetsCreationButNoFrames) {
+    Recorder& r = Make("a");
+    r.SetEnabled(false);
+    world.Frame(testing_support::kFrame);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:disabled"}));
+    trace.clear();
+    r.SetEnabled(true);
+    world.Frame(testing_support::kFrame);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:enabled", "a:first", "a:physics", "a:frame"}));
+}
+
+TEST_F(FrameOrder, InactiveObjectRunsCreationWhenFirstActivated) {
+    SceneObject& parent = world.CreateObject("p");
+    parent.SetActive(false);
+    Recorder& child = Make("c", &parent);
+    world.Frame(testing_support::kFrame);
+    EXPECT_TRUE(trace.empty());
+    EXPECT_FALSE(child.Object().ActiveInHierarchy());
+    parent.SetActive(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c:create", "c:enabled"}));
+}
+
+TEST_F(FrameOrder, DestructionWaitsForTheEndOfTheFrame) {
+    Recorder& a = Make("a");
+    Make("b");
+    world.Frame(testing_support::kFrame);
+    trace.clear();
+    ObjRef ref = a.Object().Ref();
+    world.Destroy(a.Object());
+    EXPECT_TRUE(ref);  // still there until the frame ends
+    world.Frame(testing_support::kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(world.Find("a"), nullptr);
+    // a was marked outside a frame: it still ran this frame, then went at its end.
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:disabled",
+                                               "a:destroyed"}));
+}
+
+TEST_F(FrameOrder, DelayedDestructionUsesGameTime) {
+    Recorder& a = Make("a");
+    ObjRef ref = a.Object().Ref();
+    world.Destroy(a.Object(), 0.5);
+    for (int i = 0; i < 29; ++i) world.Frame(testing_support::kFrame);
+    EXPECT_TRUE(ref);
+    world.Frame(testing_support::kFrame);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(FrameOrder, LookUpsSeeActiveObjectsInCreationOrder) {
+    SceneObject& a = world.CreateObject("dup");
+    a.SetTag("T");
+    SceneObject& b = world.CreateObject("dup");
+    b.SetTag("T");
+    Make("rec");
+    EXPECT_EQ(world.Find("dup"), &a);
+    a.SetActive(false);
+    EXPECT_EQ(world.Find("dup"), &b);
+    EXPECT_EQ(world.FindWithTag("T"), &b);
+    EXPECT_EQ(world.FindAllWithTag("T").size(), 1u);
+    EXPECT_NE(world.FindComponent<Recorder>(), nullptr);
+    EXPECT_NE(world.FindComponentByClass("Test::Recorder"), nullptr);
+    EXPECT_EQ(world.FindComponentByClass("Nope"), nullptr);
+}
+
+TEST_F(FrameOrder, ChildrenByIndexAndWorldTransforms) {
+    SceneObject& p = world.CreateObject("p");
+    p.SetPosition({2, 0, 0});
+    p.SetLocalScale({2, 2, 1});
+    p.SetEulerAngles({0, 0, 90});
+    SceneObject& c0 = world.CreateObject("c0", &p);
+    SceneObject& c1 = world.CreateObject("c1", &p);
+    c1.SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(&p.Child(0), &c0);
+    EXPECT_EQ(&p.Child(1), &c1);
+    EXPECT_THROW(p.Child(2), MissingObject);
+    Vec3 w = c1.Position();
+    EXPECT_NEAR(w.x, 2, 1e-5);
+    EXPECT_NEAR(w.y, 2, 1e-5);
+    c1.SetPosition({5, 5, 0});
+    EXPECT_NEAR(c1.Position().x, 5, 1e-5);
+    EXPECT_NEAR(c1.Position().y, 5, 1e-5);
+    c1.SetParent(nullptr, true);
+    EXPECT_NEAR(c1.Position().x, 5, 1e-5);
+    EXPECT_NEAR(c1.LossyScale().x, 2, 1e-5);
+    EXPECT_EQ(p.ChildCount(), 1u);
+}
+
+TEST_F(FrameOrder, HandlerFaultIsLoggedAndTheFrameGoesOn) {
+    world.Log().SetEcho(false);
+    Recorder& a = Make("a");
+    Make("b");
+    a.failOnFrame = true;
+    world.Frame(testing_support::kFrame);
+    EXPECT_EQ(trace.back(), "b:frame");  // b still ran after a failed
+    ASSERT_EQ(world.Log().Warnings().size(), 1u);
+    EXPECT_NE(world.Log().Warnings()[0].find("Test::Recorder on \"a\", frame update: boom"), std::string::npos);
+
+    // A reference to a destroyed object throws instead of dangling.
+    ObjRef ref = a.Object().Ref();
+    world.Destroy(a.Object());
+    world.Frame(testing_support::kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_THROW((void)ref->Name(), MissingObject);
+}
+
+} // namespace
