@@ -1,0 +1,49 @@
+#pragma once
+// The headless scripted runner: plays a session from a JSON script without window or
+// audio device and reports what happened as one JSON document. The script and report
+// formats are documented in README.md and are kept stable: extend, don't break.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+
+namespace app {
+
+using Json = nlohmann::json;
+
+struct RunOptions {
+    std::filesystem::path assets;             // the assets folder
+    std::optional<std::filesystem::path> dataDir;  // settings store folder; none = in memory
+    std::optional<uint32_t> seed;             // overrides the script's seed
+    std::string firstScene = "MainMenu";      // when the script names none
+    std::string scriptName = "script";        // for messages
+    // Called once the world exists, before the first scene loads (the front end hooks in
+    // here to draw screenshots).
+    std::function<void(engine::World&)> onWorld;
+    // Writes a screenshot of the current frame; empty when no renderer is available.
+    std::function<std::string(engine::World&, const std::filesystem::path&)> screenshot;
+};
+
+struct RunResult {
+    int exitCode = 0;       // 0 done, 1 a step failed, 2 a bad script or scene file
+    std::string error;      // the message when exitCode != 0
+    Json report;            // always present; holds "error" when the run stopped early
+};
+
+// Runs a parsed script.
+RunResult RunScript(const engine::ComponentRegistry& registry, const Json& script, const RunOptions& options);
+// Reads and runs a script file; a missing or broken file gives exit code 2.
+RunResult RunScriptFile(const engine::ComponentRegistry& registry, const std::filesystem::path& file,
+                        RunOptions options);
+
+// The report's description of one scene object.
+Json DescribeObject(const engine::SceneObject& obj);
+// Every live object of the world, in creation order.
+Json DescribeObjects(const engine::World& world);
+
+} // namespace app

@@ -484,6 +484,15 @@ void World::RunPhysicsSteps() {
 }
 
 void World::DispatchPointer() {
+    auto actions = std::move(uiActions_);
+    uiActions_.clear();
+    for (auto& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            log_.Warn(std::string("interface event: ") + e.what());
+        }
+    }
     if (input_.pressed) {
         pressed_ = {};
         bool onInterface = uiHitTest_ && uiHitTest_(input_.pointer);

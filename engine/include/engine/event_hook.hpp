@@ -49,7 +49,7 @@ private:
 
 } // namespace engine
 
-#include "engine/component.hpp"
+#include "engine/scene_object.hpp"
 
 template <typename... Args>
 engine::ObjRef engine::EventHook<Args...>::OwnerRef(const Component& c) {

@@ -71,6 +71,9 @@ public:
     // The front end tells whether a screen point lies on a user-interface element, so a
     // press there does not also reach world colliders.
     void SetInterfaceHitTest(std::function<bool(Vec2)> test) { uiHitTest_ = std::move(test); }
+    // A user-interface event (a button click) to run in this frame's pointer step,
+    // before world colliders get the pointer.
+    void QueueInterfaceAction(std::function<void()> action) { uiActions_.push_back(std::move(action)); }
 
     // ---- objects ----
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -189,6 +192,7 @@ private:
     Clock clock_;
     InputState input_;
     std::function<bool(Vec2)> uiHitTest_;
+    std::vector<std::function<void()>> uiActions_;
     std::unique_ptr<PhysicsWorld> physics_;
     double physicsAccumulator_ = 0;
 

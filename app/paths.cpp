@@ -1,0 +1,39 @@
+#include "paths.hpp"
+
+#include <cstdlib>
+#include <system_error>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+bool HoldsScenes(const std::filesystem::path& p) {
+    std::error_code ec;
+    return std::filesystem::is_directory(p / "scenes", ec);
+}
+
+std::filesystem::path ProgramDir(const char* argv0) {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) return self.parent_path();
+    return std::filesystem::absolute(argv0 ? argv0 : ".", ec).parent_path();
+}
+} // namespace
+
+std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0) {
+    if (given) return *given;
+    auto dir = ProgramDir(argv0);
+    for (auto candidate : {dir / "../share/brimlow/assets", dir / "assets", std::filesystem::path(BRIMLOW_INSTALLED_ASSETS),
+                           std::filesystem::path(BRIMLOW_SOURCE_ASSETS)})
+        if (HoldsScenes(candidate)) return candidate.lexically_normal();
+    return {};
+}
+
+std::filesystem::path DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brimlow";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/share/brimlow";
+    return std::filesystem::temp_directory_path() / "brimlow";
+}
+
+} // namespace app

@@ -1,0 +1,15 @@
+#pragma once
+// Where the game finds its assets and keeps its data.
+#include <filesystem>
+#include <optional>
+
+namespace app {
+
+// The assets folder: the one given, else next to the installed program, else the
+// source tree this program was built from. Empty when none holds the scenes.
+std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0);
+
+// The per-user data folder ($XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow).
+std::filesystem::path DefaultDataDir();
+
+} // namespace app
