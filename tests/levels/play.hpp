@@ -1,0 +1,100 @@
+#pragma once
+// Plays a real scene of the game from a playthrough script, as the program's headless
+// runner does: the game's registry, the real assets, a fresh settings store in a new
+// folder, real physics. Level tests check the report it returns.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game.hpp"
+#include "runner.hpp"
+
+namespace play {
+
+using Json = nlohmann::json;
+
+inline std::filesystem::path AssetsDir() {
+    const char* env = std::getenv("BRIMLOW_TEST_ASSETS");
+    return env ? env : "assets";
+}
+
+inline std::filesystem::path PlaythroughsDir() {
+    const char* env = std::getenv("BRIMLOW_TEST_PLAYTHROUGHS");
+    return env ? env : "tests/playthroughs";
+}
+
+inline const engine::ComponentRegistry& Registry() {
+    static const engine::ComponentRegistry r = [] {
+        engine::ComponentRegistry reg;
+        Brimlow::RegisterGame(reg);
+        return reg;
+    }();
+    return r;
+}
+
+// A new empty data folder for one run, so every run starts from a fresh install.
+inline std::filesystem::path FreshDataDir(const std::string& name) {
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    auto dir = std::filesystem::temp_directory_path() / ("brimlow-play-" + name + "-" + std::to_string(stamp));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+struct Played {
+    int exitCode = 0;
+    std::string error;
+    Json report;
+    std::filesystem::path dataDir;
+};
+
+// Runs `tests/playthroughs/<file>`; a data folder may be given to continue an earlier run.
+inline Played Run(const std::string& file, std::filesystem::path dataDir = {}) {
+    app::RunOptions o;
+    o.assets = AssetsDir();
+    if (dataDir.empty()) dataDir = FreshDataDir(std::filesystem::path(file).stem().string());
+    o.dataDir = dataDir;
+    app::RunResult r = app::RunScriptFile(Registry(), PlaythroughsDir() / file, o);
+    return {r.exitCode, r.error, r.report, dataDir};
+}
+
+// Runs a script given inline (for short checks on a real scene).
+inline Played RunInline(const Json& script, std::filesystem::path dataDir = {}) {
+    app::RunOptions o;
+    o.assets = AssetsDir();
+    if (dataDir.empty()) dataDir = FreshDataDir("inline");
+    o.dataDir = dataDir;
+    app::RunResult r = app::RunScript(Registry(), script, o);
+    return {r.exitCode, r.error, r.report, dataDir};
+}
+
+inline const Json* Object(const Json& objects, const std::string& path) {
+    for (const auto& o : objects)
+        if (o.value("path", "") == path) return &o;
+    return nullptr;
+}
+
+inline const Json* ObjectNamed(const Json& objects, const std::string& name) {
+    for (const auto& o : objects)
+        if (o.value("name", "") == name) return &o;
+    return nullptr;
+}
+
+// The effect indices the sound manager was asked to play, in order.
+inline std::vector<int> EffectIndices(const Json& report) {
+    std::vector<int> out;
+    for (const auto& e : report.value("effects", Json::array()))
+        if (e.contains("index")) out.push_back(e["index"].get<int>());
+    return out;
+}
+
+inline bool LogHas(const Json& report, const std::string& line) {
+    for (const auto& l : report.value("log", Json::array()))
+        if (l.is_string() && l.get<std::string>().find(line) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace play
