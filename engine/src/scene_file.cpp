@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace engine {
 
@@ -15,6 +16,43 @@ void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, const 
             bad = std::string("unknown key \"") + key + "\" in " + what;
             return;
         }
+    }
+}
+
+// Replaces every "${key}" in the piece's strings by its value; a key without a value is
+// an error, so a piece used without one of its parameters is caught at load.
+void Substitute(Json& j, const Json& with, std::string& missing) {
+    if (j.is_string()) {
+        std::string s = j.get<std::string>();
+        std::string out;
+        size_t at = 0;
+        for (size_t open; (open = s.find("${", at)) != std::string::npos;) {
+            size_t close = s.find('}', open);
+            if (close == std::string::npos) break;
+            std::string key = s.substr(open + 2, close - open - 2);
+            out += s.substr(at, open - at);
+            if (with.contains(key) && with[key].is_string()) out += with[key].get<std::string>();
+            else if (missing.empty()) missing = key;
+            at = close + 1;
+        }
+        if (at != 0) j = out + s.substr(at);
+    } else if (j.is_array() || j.is_object()) {
+        for (auto& v : j) Substitute(v, with, missing);
+    }
+}
+
+// References inside a piece written "./Child/Path" are relative to where the piece is put.
+void RebaseRefs(Json& j, const std::string& site) {
+    if (j.is_object()) {
+        auto it = j.find("ref");
+        if (it != j.end() && it->is_string()) {
+            std::string r = it->get<std::string>();
+            if (r == ".") *it = site;
+            else if (r.rfind("./", 0) == 0) *it = site + "/" + r.substr(2);
+        }
+        for (auto& v : j) RebaseRefs(v, site);
+    } else if (j.is_array()) {
+        for (auto& v : j) RebaseRefs(v, site);
     }
 }
 
@@ -109,9 +147,16 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
         atObject_ = parentPath;
         Fail("an object entry must be a JSON object, got " + JsonKind(j));
     }
-    if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+    if (!j.contains("include") && (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())) {
         atObject_ = parentPath.empty() ? "?" : parentPath + "/?";
         Fail("every object needs a non-empty \"name\"");
+    }
+    if (j.contains("include")) {
+        const Json& piece = ExpandPiece(j, parentPath);
+        if (++pieceDepth_ > 8) Fail("pieces include each other too deeply (a cycle?)");
+        SceneObject& root = BuildObject(piece, parent, parentPath, into, rename);
+        --pieceDepth_;
+        return root;
     }
     std::string name = j["name"].get<std::string>();
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
@@ -162,6 +207,48 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
     }
     atObject_ = path;
     return obj;
+}
+
+const Json& SceneBuilder::ExpandPiece(const Json& site, const std::string& parentPath) {
+    atObject_ = parentPath.empty() ? "(piece)" : parentPath + "/(piece)";
+    std::string bad;
+    CheckKeys(site, {"include", "with", "name", "tag", "active", "position", "rotation", "scale", "components",
+                     "children", "comment"},
+              "a piece entry", bad);
+    if (!bad.empty()) Fail(bad);
+    if (!site["include"].is_string()) Fail("\"include\" must name a piece file below scenes/");
+    std::string rel = site["include"].get<std::string>();
+    std::filesystem::path full;
+    try {
+        full = CheckedAsset("scenes/" + rel, "piece");
+    } catch (const FieldError& e) {
+        Fail(e.what());
+    }
+    std::ifstream in(full);
+    std::stringstream text;
+    text << in.rdbuf();
+    Json piece;
+    try {
+        piece = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        Fail("piece \"" + full.string() + "\" is not valid JSON: " + e.what());
+    }
+    if (!piece.is_object()) Fail("piece \"" + full.string() + "\" must hold one object entry");
+    const Json with = site.value("with", Json::object());
+    if (!with.is_object()) Fail("\"with\" must be an object of strings");
+    std::string missing;
+    Substitute(piece, with, missing);
+    if (!missing.empty()) Fail("piece \"" + full.string() + "\" needs a value for ${" + missing + "} in \"with\"");
+    for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
+        if (site.contains(key)) piece[key] = site[key];
+    for (const char* key : {"components", "children"})
+        if (site.contains(key) && site[key].is_array())
+            for (const auto& extra : site[key]) piece[key].push_back(extra);
+    if (!piece.contains("name") || !piece["name"].is_string()) Fail("piece \"" + full.string() + "\" has no name");
+    std::string name = piece["name"].get<std::string>();
+    RebaseRefs(piece, parentPath.empty() ? name : parentPath + "/" + name);
+    expanded_.push_back(std::move(piece));
+    return expanded_.back();
 }
 
 void SceneBuilder::ApplyFields() {

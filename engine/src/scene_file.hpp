@@ -2,6 +2,7 @@
 // Scene files: JSON under assets/scenes/. A file becomes staged objects (created but not
 // yet part of the world) with their components and authored fields; only when all of it
 // checks out are the objects committed, so a bad file loads nothing.
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,9 @@ private:
     SceneObject& BuildObject(const Json& j, SceneObject* parent, const std::string& parentPath,
                              std::vector<SceneObject*>& into, const std::string* rename = nullptr);
     void ReadTransform(const Json& j, SceneObject& obj);
+    // A piece entry {"include": "pieces/x.json", "with": {...}, overrides...} becomes the
+    // piece file's object entry, parameters filled in and overrides applied.
+    const Json& ExpandPiece(const Json& site, const std::string& parentPath);
     void ApplyFields();
     [[noreturn]] void Fail(const std::string& what) const;
     SceneObject* LookUp(const std::string& path) const;
@@ -63,6 +67,8 @@ private:
     std::unordered_map<std::string, SceneObject*> byPath_;
     std::unordered_map<std::string, int> pathCount_;
     std::vector<PendingFields> pending_;
+    std::deque<Json> expanded_;  // pieces as expanded; pending fields point into them
+    int pieceDepth_ = 0;
     bool copyMode_ = false;
     std::optional<double> physicsStep_;
     // Where in the file we are, for messages.

@@ -97,4 +97,4 @@ inline bool LogHas(const Json& report, const std::string& line) {
     return false;
 }
 
-}  // namespace play
+} // namespace play
