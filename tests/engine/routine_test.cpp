@@ -198,8 +198,8 @@ TEST(EventHookTest, CallsInOrderAndDropsGoneOwners) {
     EXPECT_FALSE(hook.HasSubscribers());
     hook.Raise(1);  // nothing to call, nothing happens
     std::vector<std::string> got;
-    hook.Subscribe(a, [&](int v) { got.push_back("a" + std::to_string(v)); });
-    hook.Subscribe(b, [&](int v) { got.push_back("b" + std::to_string(v)); });
+    hook.Subscribe(a, [&](int v) { got.push_back(std::string("a").append(std::to_string(v))); });
+    hook.Subscribe(b, [&](int v) { got.push_back(std::string("b").append(std::to_string(v))); });
     hook.Raise(2);
     EXPECT_EQ(got, (std::vector<std::string>{"a2", "b2"}));
     w.Destroy(a.Object());
