@@ -1,8 +1,13 @@
 #include "engine/animation.hpp"
 #include "engine/registry.hpp"
+#include "tween_runner.hpp"
 
 namespace engine {
 
-void RegisterMotionComponents(ComponentRegistry& r) { r.Add<AnimationController>("AnimationController"); }
+void RegisterMotionComponents(ComponentRegistry& r) {
+    r.Add<AnimationController>("AnimationController");
+    // Owns an object's running tweens; attached on demand, never named by scene files.
+    r.Add<TweenRunner>("engine.Tweens", false);
+}
 
 } // namespace engine
