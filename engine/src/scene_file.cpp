@@ -33,8 +33,10 @@ void Substitute(Json& j, const Json& with, std::string& missing) {
             if (close == std::string::npos) break;
             std::string key = s.substr(open + 2, close - open - 2);
             out += s.substr(at, open - at);
-            if (with.contains(key) && with[key].is_string()) out += with[key].get<std::string>();
-            else if (missing.empty()) missing = key;
+            if (with.contains(key) && with[key].is_string())
+                out += with[key].get<std::string>();
+            else if (missing.empty())
+                missing = key;
             at = close + 1;
         }
         if (at != 0) j = out + s.substr(at);
@@ -49,8 +51,10 @@ void RebaseRefs(Json& j, const std::string& site) {
         auto it = j.find("ref");
         if (it != j.end() && it->is_string()) {
             std::string r = it->get<std::string>();
-            if (r == ".") *it = site;
-            else if (r.rfind("./", 0) == 0) *it = site + "/" + r.substr(2);
+            if (r == ".")
+                *it = site;
+            else if (r.rfind("./", 0) == 0)
+                *it = site + "/" + r.substr(2);
         }
         for (auto& v : j) RebaseRefs(v, site);
     } else if (j.is_array()) {
@@ -154,7 +158,8 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
         atObject_ = parentPath;
         Fail("an object entry must be a JSON object, got " + JsonKind(j));
     }
-    if (!j.contains("include") && (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())) {
+    if (!j.contains("include") &&
+        (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())) {
         atObject_ = parentPath.empty() ? "?" : parentPath + "/?";
         Fail("every object needs a non-empty \"name\"");
     }
@@ -219,8 +224,9 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
 const Json& SceneBuilder::ExpandPiece(const Json& site, const std::string& parentPath) {
     atObject_ = parentPath.empty() ? "(piece)" : parentPath + "/(piece)";
     std::string bad;
-    CheckKeys(site, {"include", "with", "name", "tag", "active", "position", "rotation", "scale", "components",
-                     "children", "comment"},
+    CheckKeys(site,
+              {"include", "with", "name", "tag", "active", "position", "rotation", "scale", "components", "children",
+               "comment"},
               "a piece entry", bad);
     if (!bad.empty()) Fail(bad);
     if (!site["include"].is_string()) Fail("\"include\" must name a piece file below scenes/");

@@ -72,7 +72,7 @@ private:
     std::unordered_map<std::string, SceneObject*> byPath_;
     std::unordered_map<std::string, int> pathCount_;
     std::vector<PendingFields> pending_;
-    std::deque<Json> expanded_;  // pieces as expanded; pending fields point into them
+    std::deque<Json> expanded_; // pieces as expanded; pending fields point into them
     int pieceDepth_ = 0;
     bool copyMode_ = false;
     std::optional<double> physicsStep_;
