@@ -143,6 +143,15 @@ TEST_F(CarouselTest, TiedButtonsAllGetTheStepAndTheLastIsKept) {
                 1e-5f);
 }
 
+TEST_F(CarouselTest, ASingleButtonHasNoSpacingAndStaysPut) {
+    MakeCarousel({40});
+    EXPECT_EQ(snap->bttnDistance, 0);
+    content->anchoredPosition.x = 90;
+    Run(200);
+    EXPECT_NEAR(content->anchoredPosition.x, 0.0f, 1e-2f);
+    EXPECT_TRUE(world.Log().Warnings().empty());
+}
+
 TEST_F(CarouselTest, ChoosingAPlayerStoresItsIndex) {
     MakeCarousel({-150, 50, 250});
     snap->Class().FindMethod("SetCurrentPlayer")->call(*snap, 2);
