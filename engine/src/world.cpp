@@ -212,6 +212,8 @@ void World::Kill(SceneObject& root) {
                 c->live_ = false;
                 Guard(*c, "disabled step", [&] { c->OnDisabled(); });
             }
+    // The disabled colliders ended their contacts; tell the exits while both sides exist.
+    TellContacts(physics_->TakeExitsOfDestroyed());
     for (auto* o : nodes)
         for (auto& c : o->components_) {
             if (c->created_) Guard(*c, "destroyed step", [&] { c->OnDestroyed(); });
@@ -464,26 +466,30 @@ void World::RunPhysicsSteps() {
         }
         auto events = physics_->Step(clock_.fixedDelta);
         clock_.fixedTime += clock_.fixedDelta;
-        for (auto& e : events) {
-            Collider* self = e.self.Get();
-            Collider* other = e.other.Get();
-            if (!self || !other) continue;
-            SceneObject& obj = self->Object();
-            for (size_t k = 0; k < obj.components_.size(); ++k) {
-                Component& c = *obj.components_[k];
-                switch (e.kind) {
-                    case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-                    case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-                    case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-                    case ContactKind::CollisionEnter: {
-                        Collision col{other, self};
-                        Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
-                        break;
-                    }
-                }
+        TellContacts(events);
+        clock_.inPhysicsStep = false;
+    }
+}
+
+void World::TellContacts(const std::vector<ContactEvent>& events) {
+    for (auto& e : events) {
+        Collider* self = e.self.Get();
+        Collider* other = e.other.Get();
+        if (!self || !other) continue;
+        SceneObject& obj = self->Object();
+        for (size_t k = 0; k < obj.components_.size(); ++k) {
+            Component& c = *obj.components_[k];
+            switch (e.kind) {
+            case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+            case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+            case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+            case ContactKind::CollisionEnter: {
+                Collision col{other, self};
+                Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                break;
+            }
             }
         }
-        clock_.inPhysicsStep = false;
     }
 }
 

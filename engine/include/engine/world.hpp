@@ -24,6 +24,7 @@ namespace engine {
 
 class PhysicsWorld;
 class Camera;
+struct ContactEvent;
 struct SceneDefinition;
 
 struct WorldConfig {
@@ -179,6 +180,7 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
     void RunUpdates();
     void EndFrame();
