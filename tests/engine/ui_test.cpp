@@ -330,6 +330,18 @@ TEST_F(Ui, PointerDownAndUpReachTheNearestElementWithHandlers) {
     EXPECT_EQ(trace, (std::vector<std::string>{"trigger:down", "trigger:up", "trigger:click"}));
 }
 
+TEST_F(Ui, PressWithoutReleaseIsEndedBeforeTheNextPress) {
+    SceneObject& pad = Rect("Pad", nullptr, {}).Object();
+    pad.AddComponent<Image>();
+    auto* probe = pad.AddComponent<PointerProbe>();
+    probe->trace = &trace;
+    Press({640, 360});
+    MoveTo({640, 360});
+    Press({650, 360}); // the release of the first press was lost
+    Release({650, 360});
+    EXPECT_EQ(trace, (std::vector<std::string>{"p:down", "p:up", "p:down", "p:up"}));
+}
+
 TEST_F(Ui, ButtonClicksOnlyWhenReleasedOverItAndInteractable) {
     struct Case {
         const char* name;
@@ -452,6 +464,18 @@ TEST_F(Scroll, ClampKeepsContentInsideTheViewportAndStopsAtTheEdge) {
     EXPECT_EQ(view->velocity.x, 0);
     ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.back().x, 1);
+}
+
+TEST_F(Scroll, DisablingMidDragLeavesTheViewFreeToScrollAgain) {
+    DragBy(640, -20, 5);
+    view->SetEnabled(false); // its end of drag never comes
+    Release({540, 360});
+    view->SetEnabled(true);
+    float x = content->anchoredPosition.x;
+    view->velocity = {-600, 0};
+    Idle(1);
+    EXPECT_FALSE(view->Dragging());
+    EXPECT_LT(content->anchoredPosition.x, x);
 }
 
 TEST_F(Scroll, AuthoredCallsRunOnValueChanged) {
