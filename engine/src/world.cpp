@@ -237,7 +237,11 @@ void World::DestroyDoomed() {
 }
 
 void World::DropStaged(std::vector<SceneObject*>& staged) {
-    for (auto* o : staged) ReleaseSlot(*o);
+    for (auto* o : staged) {
+        // A copy that failed may hang under a live parent: unhook it before it goes.
+        if (o->parent_ && !o->parent_->staged_) std::erase(o->parent_->children_, o);
+        ReleaseSlot(*o);
+    }
     std::erase_if(staging_, [&](const std::unique_ptr<SceneObject>& o) {
         return std::find(staged.begin(), staged.end(), o.get()) != staged.end();
     });
