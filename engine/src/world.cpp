@@ -610,8 +610,9 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
     try {
         json = Json::parse(text);
     } catch (const Json::parse_error& e) {
+        // e.byte counts the offending character itself; the position is where it stands.
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
                 col = 1;
@@ -619,7 +620,11 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
                 ++col;
             }
         }
-        throw SceneError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": broken JSON");
+        // The parser's own words after its position, e.g. "syntax error ... unexpected '}'".
+        std::string why = e.what();
+        size_t at = why.find(": ", why.find("parse error"));
+        why = at == std::string::npos ? std::string() : ": " + why.substr(at + 2);
+        throw SceneError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": broken JSON" + why);
     }
 
     SceneBuilder builder(*this, label);
