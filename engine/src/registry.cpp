@@ -11,15 +11,15 @@ namespace engine {
 
 std::string JsonKind(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unreadable value";
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        default: return "an unreadable value";
     }
 }
 
@@ -28,7 +28,8 @@ float ReadNumber(const Json& j, const char* what) {
     // Beyond the float range the conversion is undefined; in practice it gives an infinity
     // that the physics world cannot take.
     double d = j.get<double>();
-    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) throw FieldError(std::string(what) + " is too large: " + j.dump());
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+        throw FieldError(std::string(what) + " is too large: " + j.dump());
     return static_cast<float>(d);
 }
 
@@ -47,10 +48,14 @@ Color ParseColor(const Json& j) {
         for (size_t i = at; i < at + 2; ++i) {
             char ch = s[i];
             v *= 16;
-            if (ch >= '0' && ch <= '9') v += static_cast<unsigned>(ch - '0');
-            else if (ch >= 'a' && ch <= 'f') v += static_cast<unsigned>(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F') v += static_cast<unsigned>(ch - 'A' + 10);
-            else throw FieldError("bad colour \"" + s + "\"");
+            if (ch >= '0' && ch <= '9')
+                v += static_cast<unsigned>(ch - '0');
+            else if (ch >= 'a' && ch <= 'f')
+                v += static_cast<unsigned>(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F')
+                v += static_cast<unsigned>(ch - 'A' + 10);
+            else
+                throw FieldError("bad colour \"" + s + "\"");
         }
         return static_cast<float>(v) / 255.0f;
     };

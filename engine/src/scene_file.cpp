@@ -80,8 +80,10 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
             atField_ = "rotation";
             const Json& r = j["rotation"];
             Vec3 e;
-            if (r.is_number()) e = {0, 0, ReadNumber(r, "the rotation")};
-            else FieldTraits<Vec3>::Read(r, e, ctx);
+            if (r.is_number())
+                e = {0, 0, ReadNumber(r, "the rotation")};
+            else
+                FieldTraits<Vec3>::Read(r, e, ctx);
             obj.localRot_ = Quat::Euler(e);
         }
         if (j.contains("scale")) {
