@@ -90,7 +90,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct Recorded {
         bool begin;
         bool trigger;
-        bool inStep;  // false: a collider was removed or reshaped between steps
+        bool inStep; // false: a collider was removed or reshaped between steps
         CompRef<Collider> a, b;
     };
     // Two colliders in contact. A collider of several parts (a capsule, a split polygon)
@@ -98,8 +98,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct Pair {
         CompRef<Collider> a, b;
         bool trigger;
-        int touching = 0;      // fixture contacts between the two
-        bool changed = false;  // started or stopped touching in the contacts being handed out
+        int touching = 0;     // fixture contacts between the two
+        bool changed = false; // started or stopped touching in the contacts being handed out
     };
 
     World& world;

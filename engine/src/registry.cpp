@@ -1,7 +1,10 @@
 #include "engine/registry.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -24,7 +27,12 @@ std::string JsonKind(const Json& j) {
 
 float ReadNumber(const Json& j, const char* what) {
     if (!j.is_number()) throw FieldError(std::string(what) + " must be a number, got " + JsonKind(j));
-    return j.get<float>();
+    // Beyond the float range the conversion is undefined; in practice it gives an infinity
+    // that the physics world cannot take.
+    double d = j.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+        throw FieldError(std::string(what) + " is too large: " + j.dump());
+    return static_cast<float>(d);
 }
 
 Color ParseColor(const Json& j) {
@@ -117,6 +125,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Image>("Image");
     r.Add<Button>("Button");
     RegisterMotionComponents(r);
+    RegisterAudioComponents(r);
     RegisterInterfaceComponents(r);
 }
 

@@ -91,6 +91,20 @@ std::vector<std::string> CheckText(const std::string& text, const std::set<std::
     for (auto it = std::sregex_iterator(text.begin(), text.end(), grad); it != std::sregex_iterator(); ++it)
         gradients.insert((*it)[2]);
 
+    // The loader reads a plain number in a box-relative gradient as a length in pixels, so the
+    // gradient collapses into one colour: box-relative positions must be written as percentages.
+    static const std::regex gradTag(R"~(<(?:linearGradient|radialGradient)\b[^>]*>)~");
+    static const std::regex gradCoord(R"~(\s(x1|y1|x2|y2|cx|cy|r|fx|fy)="([^"]*)")~");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), gradTag); it != std::sregex_iterator(); ++it) {
+        const std::string tag = (*it)[0];
+        if (tag.find("userSpaceOnUse") != std::string::npos) continue;
+        for (auto c = std::sregex_iterator(tag.begin(), tag.end(), gradCoord); c != std::sregex_iterator(); ++c) {
+            const std::string v = (*c)[2];
+            if (v.empty() || v.back() != '%')
+                bad.push_back("gradient " + std::string((*c)[1]) + "=\"" + v + "\" must be a percentage");
+        }
+    }
+
     static const std::regex paint(R"~(\s(fill|stroke|stop-color)\s*=\s*"([^"]*)")~");
     std::set<std::string> reported;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), paint); it != std::sregex_iterator(); ++it) {
@@ -191,6 +205,11 @@ TEST(Art, CheckerRejectsWhatTheRulesForbid) {
 
     const std::string mismatch = R"~(<svg width="32" height="64" viewBox="0 0 64 64"><rect fill="url(#nope)"/></svg>)~";
     EXPECT_EQ(CheckText(mismatch, palette).size(), 2u);
+
+    const std::string unitGradient =
+        R"~(<svg width="64" height="64" viewBox="0 0 64 64"><linearGradient id="g" x1="0" y2="1">)~"
+        R"~(<stop offset="0" stop-color="#FFD447"/></linearGradient><rect fill="url(#g)"/></svg>)~";
+    EXPECT_EQ(CheckText(unitGradient, palette).size(), 2u);
 }
 
 }  // namespace
