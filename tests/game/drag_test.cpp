@@ -71,6 +71,7 @@ struct GlideCase {
     Vec3 from;
     Vec3 start;
 };
+void PrintTo(const GlideCase& c, std::ostream* os) { *os << c.name; }
 
 class GlideTest : public DragTest, public ::testing::WithParamInterface<GlideCase> {};
 

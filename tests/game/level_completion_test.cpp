@@ -17,6 +17,7 @@ struct UnlockCase {
     int value;
     int expected;
 };
+void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
 
 class UnlockTest : public GameTest, public ::testing::WithParamInterface<UnlockCase> {};
 

@@ -13,6 +13,7 @@ struct LockCase {
     int stored; // -1: a fresh install
     int open;   // buttons left open
 };
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
 class LockTest : public GameTest, public ::testing::WithParamInterface<LockCase> {
 protected:

@@ -71,6 +71,7 @@ struct LeaveCase {
     const char* scene;
     bool hidesBanner;
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
 class LeaveTest : public LoadingTest, public ::testing::WithParamInterface<LeaveCase> {};
 

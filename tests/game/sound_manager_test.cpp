@@ -109,6 +109,7 @@ struct SwitchCase {
     const char* key;
     bool music;
 };
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class SwitchTest : public SoundTest, public ::testing::WithParamInterface<SwitchCase> {};
 
