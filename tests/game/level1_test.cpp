@@ -286,6 +286,17 @@ TEST_F(CheckoutTest, TouchingTheScannerBeepsRegistersLightsItAndHidesItsHand) {
     EXPECT_EQ(CountEffect(16, "PlayEffect"), 2);
 }
 
+TEST_F(CheckoutTest, AScannerWithoutItsLightStillScans) {
+    Make("scanner", [](SceneObject& o) {
+        o.SetPosition({-6, 4, 0});
+        o.AddComponent<engine::BoxCollider>()->isTrigger = true;
+    });
+    Touch(products[0], {-6, 4, 0});
+    EXPECT_EQ(inventory->count, 1);
+    EXPECT_FALSE(light->GetComponent<engine::SpriteRenderer>()->Enabled()); // not this scanner's light
+    EXPECT_TRUE(world.Log().Warnings().empty());
+}
+
 TEST_F(CheckoutTest, OtherContactsDoNotScan) {
     Touch(products[0], kTrayAt); // the tray is not the scanner
     EXPECT_EQ(inventory->count, 0);
