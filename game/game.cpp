@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include "levels/scene_3/register_scene3.hpp"
 #include "menus/register_menus.hpp"
 #include "shell/register_shell.hpp"
 
@@ -9,6 +10,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     RegisterShell(registry);
     RegisterMenus(registry);
+    RegisterScene3(registry);
 }
 
 } // namespace Brimlow
