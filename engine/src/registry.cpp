@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 
@@ -111,6 +112,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Text>("Text");
     r.Add<Image>("Image");
     r.Add<Button>("Button");
+    RegisterAudioComponents(r);
 }
 
 } // namespace engine
