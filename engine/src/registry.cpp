@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -118,6 +119,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Button>("Button");
     RegisterMotionComponents(r);
     RegisterInterfaceComponents(r);
+    RegisterAudioComponents(r);
 }
 
 } // namespace engine
