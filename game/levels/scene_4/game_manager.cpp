@@ -40,7 +40,8 @@ void GameManager::WaitForHand() {
     if (i < clickObjs.size())
         if (engine::SceneObject* obj = clickObjs[i].Get())
             if (auto* collider = obj->GetComponent<engine::Collider>()) collider->SetEnabled(true);
-    if (i < handsList.size())
+    // A hint due after the level has ended stays hidden: nothing is left to tap.
+    if (i < handsList.size() && !completeStarted_)
         if (engine::SceneObject* hand = handsList[i].Get()) hand->SetActive(true);
     if (i - 1 < handsList.size())
         if (engine::SceneObject* previous = handsList[i - 1].Get()) previous->SetActive(false);
