@@ -1,6 +1,7 @@
 // Level 4 played end to end: the real scene, the runner, scripted taps.
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "play.hpp"
 
@@ -48,7 +49,16 @@ int LitStars(const Json& objects) {
     return lit;
 }
 
+// The playthrough scripts sit in the source tree beside the assets; a run that was handed
+// the assets folder alone finds them from there.
+void FindPlaythroughsBesideTheAssets() {
+    if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
+    auto dir = std::filesystem::absolute(play::AssetsDir()).parent_path() / "tests" / "playthroughs";
+    setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
+}
+
 TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
+    FindPlaythroughsBesideTheAssets();
     play::Played r = play::Run("Level4.json");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& report = r.report;
