@@ -49,16 +49,16 @@ int LitStars(const Json& objects) {
     return lit;
 }
 
-// The playthrough scripts sit in the source tree beside the assets; a run that was handed
-// the assets folder alone finds them from there.
-void FindPlaythroughsBesideTheAssets() {
+// The playthrough scripts sit in the source tree beside this folder; a run whose test
+// environment does not name them finds them from here.
+void FindPlaythroughsInTheSourceTree() {
     if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
-    auto dir = std::filesystem::absolute(play::AssetsDir()).parent_path() / "tests" / "playthroughs";
+    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path() / "playthroughs";
     setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
 }
 
 TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
-    FindPlaythroughsBesideTheAssets();
+    FindPlaythroughsInTheSourceTree();
     play::Played r = play::Run("Level4.json");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& report = r.report;
