@@ -43,6 +43,9 @@ public:
     bool flipX = false;
     bool flipY = false;
     Vec2 size{1, 1};        // world units before the object's scale
+    // Scrolls the picture inside the sprite, wrapping around: in picture widths and
+    // heights, (0.5, 0) shows the right half of the picture at the left (a moving road).
+    Vec2 textureOffset{0, 0};
 
     struct Bounds {
         Vec3 min, max;
@@ -57,7 +60,8 @@ public:
             .Field("sortingOrder", &SpriteRenderer::sortingOrder)
             .Field("flipX", &SpriteRenderer::flipX)
             .Field("flipY", &SpriteRenderer::flipY)
-            .Field("size", &SpriteRenderer::size);
+            .Field("size", &SpriteRenderer::size)
+            .Field("textureOffset", &SpriteRenderer::textureOffset);
     }
 };
 
@@ -74,13 +78,22 @@ template <> struct FieldTraits<BoundCall> {
     static void Read(const Json& j, BoundCall& v, LoadContext& ctx);
 };
 
+// Where the lines of a text sit across its rectangle.
+enum class TextAlignment { Left, Center, Right };
+
+// A text in its UiRect: wrapped at the rectangle's width, lines of `fontSize` design
+// pixels, centred vertically. `<color=#RRGGBBAA>...</color>` colours a part of it.
 class Text : public Component {
 public:
     std::string text;
     Color color{0.2f, 0.15f, 0.1f, 1};
     float fontSize = 36;
+    TextAlignment alignment = TextAlignment::Center;
     static void Describe(ClassBuilder<Text>& c) {
-        c.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize);
+        c.Field("text", &Text::text)
+            .Field("color", &Text::color)
+            .Field("fontSize", &Text::fontSize)
+            .Field("alignment", &Text::alignment);
     }
 };
 
@@ -102,13 +115,21 @@ class Button : public Component {
 public:
     bool interactable = true;
     std::vector<BoundCall> onClick;
+    // Tints of the button's image: as it stands, while pressed, and while not interactable.
+    Color normalColor{1, 1, 1, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
     // A click as the player makes it: nothing happens unless the button is active,
     // enabled and interactable. Returns whether the click went through.
     bool Click();
 
     static void Describe(ClassBuilder<Button>& c) {
-        c.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
+        c.Field("interactable", &Button::interactable)
+            .Field("onClick", &Button::onClick)
+            .Field("normalColor", &Button::normalColor)
+            .Field("pressedColor", &Button::pressedColor)
+            .Field("disabledColor", &Button::disabledColor);
     }
 };
 
