@@ -1,5 +1,7 @@
 #include "paths.hpp"
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <system_error>
 #include <unistd.h>
@@ -30,6 +32,14 @@ std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& giv
 }
 
 std::filesystem::path DefaultDataDir() {
+    // With the display running, SDL knows the platform's place for per-user data.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (char* pref = SDL_GetPrefPath("", "brimlow")) {
+            std::filesystem::path dir(pref);
+            SDL_free(pref);
+            return dir.parent_path();  // SDL's path ends in a separator
+        }
+    }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brimlow";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local/share/brimlow";
