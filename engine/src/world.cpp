@@ -7,17 +7,21 @@
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
+#include "interface.hpp"
 #include "scene_file.hpp"
 
 namespace engine {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-7;  // absorbs rounding in summed frame times
+constexpr double kTimeEpsilon = 1e-7; // absorbs rounding in summed frame times
 }
 
 World::World(const ComponentRegistry& registry, WorldConfig config)
-    : registry_(registry), config_(std::move(config)), random_(config_.seed),
-      physics_(std::make_unique<PhysicsWorld>(*this)) {}
+    : registry_(registry),
+      config_(std::move(config)),
+      random_(config_.seed),
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      interface_(std::make_unique<InterfaceDispatcher>(*this)) {}
 
 World::~World() {
     // Handlers must not run while the world goes away; only free what is held.
@@ -28,11 +32,16 @@ World::~World() {
     staging_.clear();
 }
 
+void World::LayoutInterface() { interface_->Layout(); }
+const std::vector<InterfaceItem>& World::InterfaceItems() const { return interface_->Items(); }
+SceneObject* World::InterfaceElementAt(Vec2 screen) { return interface_->ElementAt(screen); }
+
 void World::SetPhysicsStep(double seconds) {
     if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
 }
 
-template <typename F> void World::Guard(Component& c, const char* what, F&& f) {
+template <typename F>
+void World::Guard(Component& c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -93,7 +102,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
 void World::Bring(SceneObject& o) {
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
-        if (!o.activeInHierarchy_) return;  // a handler turned it off again
+        if (!o.activeInHierarchy_) return; // a handler turned it off again
         if (!c.created_) {
             c.created_ = true;
             Guard(c, "creation step", [&] { c.OnCreate(); });
@@ -122,7 +131,7 @@ void World::Propagate(SceneObject& o, bool parentActive) {
             CancelTasks(c, TaskKind::Routine);
         }
     }
-    auto children = o.children_;  // handlers may re-parent
+    auto children = o.children_; // handlers may re-parent
     for (auto* child : children)
         if (child->parent_ == &o) Propagate(*child, o.activeInHierarchy_);
 }
@@ -392,8 +401,9 @@ void World::ScheduleCall(Component& owner, std::string_view method, double delay
 
 void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view method) {
     for (auto& t : tasks_)
-        if (t.owner == &owner && t.kind == kind && !t.dead && (method.empty() || (t.method && t.method->name == method)))
-            t.dead = true;  // freed after the task step, never while it may be running
+        if (t.owner == &owner && t.kind == kind && !t.dead &&
+            (method.empty() || (t.method && t.method->name == method)))
+            t.dead = true; // freed after the task step, never while it may be running
 }
 
 bool World::Due(const Task& t) const {
@@ -468,14 +478,14 @@ void World::RunPhysicsSteps() {
             for (size_t k = 0; k < obj.components_.size(); ++k) {
                 Component& c = *obj.components_[k];
                 switch (e.kind) {
-                case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-                case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-                case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-                case ContactKind::CollisionEnter: {
-                    Collision col{other, self};
-                    Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
-                    break;
-                }
+                    case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+                    case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+                    case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+                    case ContactKind::CollisionEnter: {
+                        Collision col{other, self};
+                        Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                        break;
+                    }
                 }
             }
         }
@@ -493,9 +503,11 @@ void World::DispatchPointer() {
             log_.Warn(std::string("interface event: ") + e.what());
         }
     }
+    interface_->Layout();
     if (input_.pressed) {
+        interface_->Cancel(); // a press whose release never came
         pressed_ = {};
-        bool onInterface = uiHitTest_ && uiHitTest_(input_.pointer);
+        bool onInterface = interface_->Press(input_.pointer) || (uiHitTest_ && uiHitTest_(input_.pointer));
         Camera* cam = MainCamera();
         if (!onInterface && cam) {
             Vec3 p = cam->ScreenToWorld({input_.pointer.x, input_.pointer.y, 0});
@@ -506,9 +518,12 @@ void World::DispatchPointer() {
                     Component& c = *obj.components_[k];
                     if (c.live_) Guard(c, "pointer press", [&] { c.OnPointerPress(); });
                 }
+                if (SceneObject* still = pressed_.Get()) interface_->PressWorld(*still, input_.pointer);
             }
         }
     }
+    bool following = interface_->Following();
+    if (input_.held || input_.released) interface_->Move(input_.pointer);
     if (input_.released) {
         if (SceneObject* obj = pressed_.Get()) {
             for (size_t k = 0; k < obj->components_.size(); ++k) {
@@ -517,7 +532,10 @@ void World::DispatchPointer() {
             }
         }
         pressed_ = {};
+        interface_->Release(input_.pointer);
     }
+    // Handlers may have moved interface objects; per-frame code reads fresh positions.
+    if (following || !actions.empty()) interface_->Layout();
 }
 
 void World::RunUpdates() {
@@ -572,6 +590,7 @@ void World::Frame(double unscaledSeconds) {
     updatesDone_ = true;
     RunTasks();
     EndFrame();
+    interface_->Layout(); // what the front end draws next
     input_.pressed = input_.released = false;
     input_.keysDown = 0;
 }
@@ -648,7 +667,7 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
     sceneName_ = name;
     journal_.Add("scenes", {{"name", name}}, clock_.unscaledTime);
     CommitStaged(builder.Staged());
-    DestroyDoomed();  // duplicates of long-lived objects remove themselves when created
+    DestroyDoomed(); // duplicates of long-lived objects remove themselves when created
 }
 
 } // namespace engine
