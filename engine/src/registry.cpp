@@ -118,6 +118,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Image>("Image");
     r.Add<Button>("Button");
     RegisterInterfaceComponents(r);
+    RegisterMotionComponents(r);
 }
 
 } // namespace engine

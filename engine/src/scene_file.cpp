@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "animation_file.hpp"
+
 namespace engine {
 
 namespace {
@@ -52,6 +54,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
             def->file = file_;
             def->json = t;
             def->root = "templates/" + root.Name();
+            def->controllers = controllers_;
             root.templateIndex_ = static_cast<int>(defs_.size());
             defs_.push_back(std::move(def));
         }
@@ -61,6 +64,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
 
 SceneObject& SceneBuilder::BuildCopy(const SceneDefinition& def, SceneObject* parent) {
     copyMode_ = true;
+    if (def.controllers) controllers_ = def.controllers;
     std::string name = def.json.value("name", std::string("object")) + "(Clone)";
     SceneObject& root = BuildObject(def.json, parent, "templates", staged_, &name);
     ApplyFields();
@@ -80,14 +84,17 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
             atField_ = "rotation";
             const Json& r = j["rotation"];
             Vec3 e;
-            if (r.is_number()) e = {0, 0, r.get<float>()};
-            else FieldTraits<Vec3>::Read(r, e, ctx);
+            if (r.is_number())
+                e = {0, 0, r.get<float>()};
+            else
+                FieldTraits<Vec3>::Read(r, e, ctx);
             obj.localRot_ = Quat::Euler(e);
         }
         if (j.contains("scale")) {
             atField_ = "scale";
             const Json& s = j["scale"];
-            if (s.is_number()) obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
+            if (s.is_number())
+                obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
             else {
                 Vec3 v;
                 FieldTraits<Vec3>::Read(s, v, ctx);
@@ -234,18 +241,22 @@ Component* SceneBuilder::ResolveComponent(const Json& ref, const std::function<b
     throw FieldError("dangling reference: \"" + path + "\" has no " + std::string(typeName));
 }
 
-std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const char* kind) {
+std::filesystem::path AssetFile(const std::filesystem::path& assets, const std::string& path, const char* kind) {
     // Assets are named relative to the assets folder and never leave it.
     std::filesystem::path rel(path);
     if (path.empty() || rel.is_absolute() || path.find('\\') != std::string::npos)
         throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
     for (auto& part : rel)
         if (part == "..") throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
-    auto full = world_.AssetsDir() / rel;
+    auto full = assets / rel;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))
         throw FieldError(std::string("missing ") + kind + " file \"" + full.string() + "\"");
     return full;
+}
+
+std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const char* kind) {
+    return AssetFile(world_.AssetsDir(), path, kind);
 }
 
 Sprite SceneBuilder::ResolveSprite(const std::string& path) {
@@ -260,6 +271,13 @@ AudioClip SceneBuilder::ResolveClip(const std::string& path) {
     } catch (const std::runtime_error& e) {
         throw FieldError(e.what());
     }
+}
+
+std::shared_ptr<const ControllerAsset> SceneBuilder::ResolveController(const std::string& path) {
+    if (auto it = controllers_->find(path); it != controllers_->end()) return it->second;
+    auto asset = ReadControllerFile(world_.AssetsDir(), path, *this);
+    (*controllers_)[path] = asset;
+    return asset;
 }
 
 double WavSeconds(const std::filesystem::path& file) {
