@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/text_markup.hpp"
+
 namespace frontend {
 
 namespace {
@@ -11,67 +13,9 @@ namespace {
 constexpr uint64_t kKeepFrames = 300; // a text not drawn for this many frames is freed
 constexpr const char* kFontName = "ComicNeue-Bold";
 
-struct Run {
-    std::string text;
-    std::optional<engine::Color> color;
-};
-
-std::optional<engine::Color> HexColor(const std::string& s) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return std::nullopt;
-    float v[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i + 1 < s.size(); i += 2) {
-        unsigned byte = 0;
-        for (size_t k = i + 1; k <= i + 2; ++k) {
-            char ch = s[k];
-            byte *= 16;
-            if (ch >= '0' && ch <= '9')
-                byte += static_cast<unsigned>(ch - '0');
-            else if (ch >= 'a' && ch <= 'f')
-                byte += static_cast<unsigned>(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F')
-                byte += static_cast<unsigned>(ch - 'A' + 10);
-            else
-                return std::nullopt;
-        }
-        v[i / 2] = static_cast<float>(byte) / 255.0f;
-    }
-    return engine::Color{v[0], v[1], v[2], v[3]};
-}
-
-// `<color=#RRGGBB[AA]>...</color>`, nested; any other text, broken tags included, is
-// shown as written.
-std::vector<Run> ParseMarkup(const std::string& s) {
-    std::vector<Run> runs;
-    std::vector<engine::Color> stack;
-    std::string cur;
-    auto flush = [&] {
-        if (cur.empty()) return;
-        runs.push_back({cur, stack.empty() ? std::nullopt : std::optional(stack.back())});
-        cur.clear();
-    };
-    for (size_t i = 0; i < s.size();) {
-        if (s.compare(i, 7, "<color=") == 0) {
-            size_t end = s.find('>', i);
-            if (end != std::string::npos) {
-                auto c = HexColor(s.substr(i + 7, end - i - 7));
-                if (c) {
-                    flush();
-                    stack.push_back(*c);
-                    i = end + 1;
-                    continue;
-                }
-            }
-        } else if (s.compare(i, 8, "</color>") == 0 && !stack.empty()) {
-            flush();
-            stack.pop_back();
-            i += 8;
-            continue;
-        }
-        cur += s[i++];
-    }
-    flush();
-    return runs;
-}
+// Parts that no tag colours come back in this colour, which no tag can give (channels
+// are 0..1), so a laid-out text keeps following its component's colour.
+constexpr engine::Color kOwnColour{-1, -1, -1, -1};
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(engine::Clamp01(v) * 255.0f)); }
 
@@ -161,7 +105,11 @@ std::vector<TextPainter::Piece> TextPainter::Layout(const std::string& markup, f
         bool breakBefore = false; // a line break before the word
     };
     std::vector<Word> words(1);
-    for (const Run& run : ParseMarkup(markup)) {
+    for (const engine::ColoredRun& parsed : engine::ParseColorMarkup(markup, kOwnColour)) {
+        struct {
+            const std::string& text;
+            std::optional<engine::Color> color;
+        } run{parsed.text, parsed.color == kOwnColour ? std::nullopt : std::optional(parsed.color)};
         for (size_t i = 0; i < run.text.size();) {
             char ch = run.text[i];
             if (ch == '\n' || ch == ' ' || ch == '\t' || ch == '\r') {
