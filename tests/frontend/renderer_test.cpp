@@ -130,7 +130,7 @@ TEST_F(Drawing, PngPicturesAreDrawnToo) {
 }
 
 TEST_F(Drawing, BrokenPicturesAreToldOnceByNameAndDrawNothing) {
-    for (const char* art : {"art/damaged.svg", "art/damaged.png", "art/missing.svg"}) {
+    for (const char* art : {"art/damaged.svg", "art/empty.svg", "art/damaged.png", "art/missing.svg"}) {
         auto& s = Sprite("Broken", art, {0, 0, 0});
         size_t before = world.Log().Warnings().size();
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(Near(At(160, 90), kBlue)) << art;
