@@ -47,24 +47,32 @@ TextPainter::~TextPainter() {
     if (ttf_) TTF_Quit();
 }
 
-std::filesystem::path TextPainter::FindFont(const std::filesystem::path& assets, std::string& why) {
+std::filesystem::path TextPainter::FindFont(const std::filesystem::path& assets, std::string& why,
+                                            const std::vector<std::filesystem::path>& systemFolders) {
     std::error_code ec;
-    std::vector<std::filesystem::path> places = {assets / "fonts" / (std::string(kFontName) + ".otf"),
-                                                 assets / "fonts" / (std::string(kFontName) + ".ttf"),
-                                                 "/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf",
-                                                 "/usr/share/fonts/truetype/comic-neue/ComicNeue-Bold.ttf"};
+    const std::string name(kFontName);
+    std::vector<std::filesystem::path> places = {assets / "fonts" / (name + ".otf"),
+                                                 assets / "fonts" / (name + ".ttf")};
+    for (const auto& root : systemFolders) {
+        // Where the Debian package puts it, before looking everywhere below the folder.
+        places.push_back(root / "opentype/comic-neue" / (name + ".otf"));
+        places.push_back(root / "truetype/comic-neue" / (name + ".ttf"));
+    }
     for (const auto& p : places)
         if (std::filesystem::is_regular_file(p, ec)) return p;
-    for (const char* root : {"/usr/share/fonts", "/usr/local/share/fonts"}) {
+    std::string searched;
+    for (const auto& root : systemFolders) {
+        searched += (searched.empty() ? "" : ", ") + root.string();
         if (!std::filesystem::is_directory(root, ec)) continue;
         for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            if (name.rfind(kFontName, 0) == 0 && (name.ends_with(".otf") || name.ends_with(".ttf"))) return it->path();
+            std::string file = it->path().filename().string();
+            if (file.rfind(name, 0) == 0 && (file.ends_with(".otf") || file.ends_with(".ttf"))) return it->path();
         }
     }
-    why = std::string("no font file ") + kFontName + ".otf in " + (assets / "fonts").string() +
-          " or under /usr/share/fonts (install the Debian package fonts-comic-neue); texts are not drawn";
+    why = "no font file " + name + ".otf in " + (assets / "fonts").string() +
+          (searched.empty() ? "" : " or below " + searched) +
+          " (install the Debian package fonts-comic-neue); texts are not drawn";
     return {};
 }
 

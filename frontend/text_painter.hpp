@@ -35,9 +35,11 @@ public:
     // Frees what was not drawn for a while; call once a frame.
     void EndFrame();
 
-    // The game's font: the first of its known places that exists. Empty, with `why` set,
-    // when there is none.
-    static std::filesystem::path FindFont(const std::filesystem::path& assets, std::string& why);
+    // The game's font (ComicNeue-Bold): in the assets' fonts/ folder, else below the system's
+    // font folders. Empty, with `why` set, when there is none.
+    static std::filesystem::path FindFont(const std::filesystem::path& assets, std::string& why,
+                                          const std::vector<std::filesystem::path>& systemFolders = {
+                                              "/usr/share/fonts", "/usr/local/share/fonts"});
 
     // One laid-out piece: a run of one colour on one line.
     struct Piece {

@@ -1,4 +1,7 @@
 // Text layout: wrapping, alignment, markup runs, and a missing font.
+#include <unistd.h>
+
+#include <fstream>
 #include <set>
 
 #include "frontend_support.hpp"
@@ -19,9 +22,26 @@ struct Texts : ::testing::Test {
     }
 };
 
-TEST_F(Texts, TheRoundFontIsFound) {
+TEST_F(Texts, TheRoundFontIsFoundAndAMissingOneIsToldClearly) {
     ASSERT_FALSE(font.empty()) << why;
     EXPECT_NE(font.filename().string().find("ComicNeue"), std::string::npos);
+
+    auto dir = std::filesystem::temp_directory_path() / ("brimlow-fonts-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "system/deep/er");
+    std::string none;
+    EXPECT_TRUE(frontend::TextPainter::FindFont(dir / "assets", none, {dir / "system", dir / "nowhere"}).empty());
+    for (const char* says : {"ComicNeue-Bold", "fonts-comic-neue", "assets/fonts", "/system", "/nowhere"})
+        EXPECT_NE(none.find(says), std::string::npos) << says << " in: " << none;
+    // Anywhere below a system folder will do, and the assets' own font comes first.
+    std::ofstream(dir / "system/deep/er/ComicNeue-Bold.ttf") << "x";
+    std::string found;
+    EXPECT_EQ(frontend::TextPainter::FindFont(dir / "assets", found, {dir / "system"}),
+              dir / "system/deep/er/ComicNeue-Bold.ttf");
+    std::filesystem::create_directories(dir / "assets/fonts");
+    std::ofstream(dir / "assets/fonts/ComicNeue-Bold.otf") << "x";
+    EXPECT_EQ(frontend::TextPainter::FindFont(dir / "assets", found, {dir / "system"}),
+              dir / "assets/fonts/ComicNeue-Bold.otf");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Texts, LinesWrapAtTheWidthAndAlign) {
