@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -119,6 +120,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Button>("Button");
     RegisterInterfaceComponents(r);
     RegisterMotionComponents(r);
+    RegisterAudioComponents(r);
 }
 
 } // namespace engine
