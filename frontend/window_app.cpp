@@ -100,6 +100,7 @@ void GameWindow::SetPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     world_.SetPaused(paused);
+    world_.SetAudioPaused(paused);
     if (paused)
         input_.LetGo();
     else

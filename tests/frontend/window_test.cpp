@@ -41,6 +41,7 @@ TEST_F(WindowLoop, TheWorldPausesWhileTheWindowIsAwayAndComesBack) {
         for (int i = 0; i < 3; ++i) EXPECT_TRUE(w.Step(0.5));
         EXPECT_TRUE(w.Paused());
         EXPECT_TRUE(w.World().Paused());
+        EXPECT_TRUE(w.World().AudioPaused());
         EXPECT_EQ(w.World().Time().frame, before.frame);
         EXPECT_EQ(w.World().Time().gameTime, before.gameTime);
         EXPECT_EQ(w.World().Time().unscaledTime, before.unscaledTime);
@@ -51,6 +52,7 @@ TEST_F(WindowLoop, TheWorldPausesWhileTheWindowIsAwayAndComesBack) {
         // The first frame back does not count the time away.
         EXPECT_TRUE(w.Step(30.0));
         EXPECT_FALSE(w.Paused());
+        EXPECT_FALSE(w.World().AudioPaused());
         EXPECT_EQ(w.World().Time().frame, before.frame + 1);
         EXPECT_LE(w.World().Time().unscaledDelta, 1.0 / 60 + 1e-9);
         EXPECT_EQ(w.World().Time().timeScale, before.timeScale);
