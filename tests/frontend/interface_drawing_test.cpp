@@ -206,6 +206,14 @@ TEST_F(Interface, ABurstOfParticlesShowsAsSoftDotsWhereItIsAndFades) {
     EXPECT_GT(faded.b, 40);
     for (int i = 0; i < 40; ++i) world.Frame(1.0 / 60);
     EXPECT_TRUE(Near(At(160 + 36, 90 - 18), kBlue));
+
+    // With a sprite, each particle shows the picture, square, in its colour.
+    ps->sprite = {"art/quarters.svg"};
+    ps->startColor = ps->endColor = {1, 1, 1, 1};
+    ps->Play();
+    world.Frame(1.0 / 60);
+    EXPECT_TRUE(Near(At(160 + 36 - 9, 90 - 18 - 9), {255, 0, 0}));
+    EXPECT_TRUE(Near(At(160 + 36 + 9, 90 - 18 + 9), {255, 255, 0}));
 }
 
 } // namespace

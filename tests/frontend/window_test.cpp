@@ -116,4 +116,21 @@ TEST_F(WindowLoop, AMissingFirstSceneStopsWithABadFileStatus) {
     EXPECT_FALSE(w.Step(1.0 / 60));
 }
 
+TEST_F(WindowLoop, F11SwitchesFullScreenOnAndOff) {
+    ASSERT_TRUE(video.Ok()) << video.Error();
+    frontend::GameWindow w(frontend_support::Registry(), Options());
+    ASSERT_EQ(w.Open(), frontend::kExitDone);
+    Settle(w);
+    auto full = [&] { return (SDL_GetWindowFlags(w.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+    SDL_Event f11{};
+    f11.type = SDL_KEYDOWN;
+    f11.key.keysym.sym = SDLK_F11;
+    f11.key.windowID = SDL_GetWindowID(w.Window());
+    for (bool want : {true, false}) {
+        Push(f11);
+        w.Step(1.0 / 60);
+        EXPECT_EQ(full(), want);
+    }
+}
+
 } // namespace
