@@ -65,7 +65,7 @@ struct SceneRenderer::Item {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
                              const std::filesystem::path& fontFile, engine::Log& log)
-    : renderer_(renderer), log_(log), textures_(renderer, assets, log), text_(renderer, fontFile, log) {}
+    : renderer_(renderer), textures_(renderer, assets, log), text_(renderer, fontFile, log) {}
 
 SceneRenderer::~SceneRenderer() {
     if (softDot_) SDL_DestroyTexture(softDot_);
@@ -137,6 +137,13 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
     engine::Vec2 ey = Out(cam, box, obj.TransformPoint({-hx, hy, 0})) - p0;
     float w = ex.Length(), h = ey.Length();
     if (w < 0.01f || h < 0.01f) return;
+    // A sprite wholly off the screen is neither rasterised nor copied.
+    const PixelRect& view = box.Viewport();
+    float x0 = std::min({p0.x, p0.x + ex.x, p0.x + ey.x, p0.x + ex.x + ey.x});
+    float x1 = std::max({p0.x, p0.x + ex.x, p0.x + ey.x, p0.x + ex.x + ey.x});
+    float y0 = std::min({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
+    float y1 = std::max({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
+    if (x1 < view.x || x0 > view.x + view.w || y1 < view.y || y0 > view.y + view.h) return;
     SDL_Texture* tex = textures_.Get(sr.sprite.path, {w, h});
     if (!tex) return;
     int tw = 0, th = 0;

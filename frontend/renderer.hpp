@@ -49,7 +49,6 @@ private:
     SDL_Texture* SoftDot();
 
     SDL_Renderer* renderer_;
-    engine::Log& log_;
     TextureCache textures_;
     TextPainter text_;
     SDL_Texture* softDot_ = nullptr;

@@ -152,6 +152,15 @@ TEST_F(Drawing, InactiveObjectsAndDisabledSpritesAreNotDrawn) {
     EXPECT_TRUE(Near(At(160, 90), kWhite));
 }
 
+TEST_F(Drawing, SpritesOffTheScreenAreNotRasterised) {
+    auto& s = Sprite("Far", "art/quarters.svg", {40, 0, 0}, {4, 4});
+    At(0, 0);
+    EXPECT_EQ(canvas->Scene().Textures().Loads(), 0u);
+    s.Object().SetPosition({9.5f, 0, 0}); // just overlapping the right edge
+    EXPECT_TRUE(Near(At(318, 72), {255, 0, 0}));
+    EXPECT_GT(canvas->Scene().Textures().Loads(), 0u);
+}
+
 TEST_F(Drawing, TheCameraDecidesWhatIsSeen) {
     Sprite("Box", "art/white.svg", {3, 0, 0});
     camera->Object().SetPosition({3, 0, -10});
