@@ -36,19 +36,29 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
                        std::to_string(hi) + ", got \"" + text + "\"";
             return std::nullopt;
         };
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--headless") o.headless = true;
-        else if (a == "--autoplay") o.autoplay = true;
-        else if (a == "--exit-after-first-frame") o.exitAfterFirstFrame = true;
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--headless")
+            o.headless = true;
+        else if (a == "--autoplay")
+            o.autoplay = true;
+        else if (a == "--exit-after-first-frame")
+            o.exitAfterFirstFrame = true;
         else if (a == "--script" || a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot") {
             auto v = value(a.c_str());
             if (!v) return missing(a);
-            if (a == "--script") o.script = *v;
-            else if (a == "--data-dir") o.dataDir = *v;
-            else if (a == "--assets") o.assets = *v;
-            else if (a == "--scene") o.scene = *v;
-            else o.screenshot = *v;
+            if (a == "--script")
+                o.script = *v;
+            else if (a == "--data-dir")
+                o.dataDir = *v;
+            else if (a == "--assets")
+                o.assets = *v;
+            else if (a == "--scene")
+                o.scene = *v;
+            else
+                o.screenshot = *v;
         } else if (a == "--seed" || a == "--frames") {
             auto v = value(a.c_str());
             if (!v) return missing(a);

@@ -111,7 +111,9 @@ void Session::PointerFrame(engine::Vec3 at, bool pressed, bool held, bool releas
 }
 
 engine::SceneObject& Session::Select(const Json& sel, const char* what) {
-    auto fail = [&](const std::string& why) -> engine::SceneObject& { throw StepError(std::string(what) + ": " + why); };
+    auto fail = [&](const std::string& why) -> engine::SceneObject& {
+        throw StepError(std::string(what) + ": " + why);
+    };
     if (sel.is_string()) {
         std::string s = sel.get<std::string>();
         engine::SceneObject* o = s.find('/') != std::string::npos ? world_.FindByPath(s) : world_.Find(s);
@@ -165,7 +167,8 @@ engine::SceneObject& Session::Select(const Json& sel, const char* what) {
                 if (want.is_string() && std::holds_alternative<std::string>(c.arg) &&
                     std::get<std::string>(c.arg) == want.get<std::string>())
                     return true;
-                if (want.is_number_integer() && std::holds_alternative<int>(c.arg) && std::get<int>(c.arg) == want.get<int>())
+                if (want.is_number_integer() && std::holds_alternative<int>(c.arg) &&
+                    std::get<int>(c.arg) == want.get<int>())
                     return true;
             }
             return false;
@@ -201,8 +204,8 @@ engine::Vec3 Session::WorldPoint(const Json& target) {
 
 void Session::RunStep(const Json& step) {
     if (!step.is_object() || step.empty()) throw StepError("a step must be an object such as {\"wait\": 1}");
-    static const char* kKinds[] = {"wait", "frames", "drag", "tap", "press", "move", "release",
-                                   "key", "keys", "button", "snapshot", "screenshot"};
+    static const char* kKinds[] = {"wait",    "frames", "drag", "tap",    "press",    "move",
+                                   "release", "key",    "keys", "button", "snapshot", "screenshot"};
     std::string kind;
     for (auto& [key, value] : step.items())
         for (const char* k : kKinds)
@@ -259,11 +262,16 @@ void Session::RunStep(const Json& step) {
         if (!v.is_string()) throw StepError(kind + ": expected a key name (escape, left, right, space)");
         std::string name = v.get<std::string>();
         engine::Key key;
-        if (name == "escape") key = engine::Key::Escape;
-        else if (name == "left") key = engine::Key::Left;
-        else if (name == "right") key = engine::Key::Right;
-        else if (name == "space") key = engine::Key::Space;
-        else throw StepError(kind + ": unknown key \"" + name + "\"");
+        if (name == "escape")
+            key = engine::Key::Escape;
+        else if (name == "left")
+            key = engine::Key::Left;
+        else if (name == "right")
+            key = engine::Key::Right;
+        else if (name == "space")
+            key = engine::Key::Space;
+        else
+            throw StepError(kind + ": unknown key \"" + name + "\"");
         engine::InputState in = world_.Input();
         in.keysDown |= engine::InputState::Bit(key);
         in.keysHeld |= engine::InputState::Bit(key);
@@ -284,8 +292,8 @@ void Session::RunStep(const Json& step) {
     } else if (kind == "snapshot") {
         allow({});
         if (!v.is_string()) throw StepError("snapshot: expected a name");
-        snapshots_[v.get<std::string>()] = {{"time", world_.Time().unscaledTime}, {"frames", frames_},
-                                            {"objects", DescribeObjects(world_)}};
+        snapshots_[v.get<std::string>()] = {
+            {"time", world_.Time().unscaledTime}, {"frames", frames_}, {"objects", DescribeObjects(world_)}};
     } else if (kind == "screenshot") {
         allow({});
         if (!v.is_string()) throw StepError("screenshot: expected a PNG file name");
@@ -330,7 +338,8 @@ RunResult Session::Run() {
     world_.SetPlatform(&platform_);
     if (!script_.is_object()) return stop(2, options_.scriptName + ": a script is one JSON object");
     for (auto& [key, value] : script_.items())
-        if (key != "scene" && key != "frame_time" && key != "seed" && key != "store" && key != "steps" && key != "comment")
+        if (key != "scene" && key != "frame_time" && key != "seed" && key != "store" && key != "steps" &&
+            key != "comment")
             return stop(2, options_.scriptName + ": unknown key \"" + key + "\"");
     if (script_.contains("frame_time")) {
         const Json& ft = script_["frame_time"];
@@ -340,7 +349,8 @@ RunResult Session::Run() {
     }
     uint32_t seed = 5489u;
     if (script_.contains("seed")) {
-        if (!script_["seed"].is_number_unsigned()) return stop(2, options_.scriptName + ": seed must be a whole number >= 0");
+        if (!script_["seed"].is_number_unsigned())
+            return stop(2, options_.scriptName + ": seed must be a whole number >= 0");
         seed = script_["seed"].get<uint32_t>();
     }
     if (options_.seed) seed = *options_.seed;
@@ -350,7 +360,8 @@ RunResult Session::Run() {
         const Json& store = script_["store"];
         if (!store.is_object()) return stop(2, options_.scriptName + ": store must map keys to whole numbers");
         for (auto& [key, value] : store.items()) {
-            if (!value.is_number_integer()) return stop(2, options_.scriptName + ": store value of \"" + key + "\" must be a whole number");
+            if (!value.is_number_integer())
+                return stop(2, options_.scriptName + ": store value of \"" + key + "\" must be a whole number");
             world_.Settings().SetInt(key, value.get<int>());
         }
     }
@@ -387,7 +398,9 @@ RunResult Session::Run() {
 
 Json DescribeObject(const engine::SceneObject& o) {
     Json comps = Json::array();
-    for (auto& c : o.Components()) comps.push_back({{"class", c->ClassName()}, {"enabled", c->Enabled()}});
+    // Components that scene files cannot name are the engine's own machinery (tweens).
+    for (auto& c : o.Components())
+        if (c->Class().inScenes) comps.push_back({{"class", c->ClassName()}, {"enabled", c->Enabled()}});
     Json j = {{"path", o.Path()},
               {"name", o.Name()},
               {"tag", o.Tag()},
@@ -398,8 +411,11 @@ Json DescribeObject(const engine::SceneObject& o) {
               {"rotation", Vec(o.EulerAngles())},
               {"scale", Vec(o.LossyScale())}};
     if (auto* s = o.GetComponent<engine::SpriteRenderer>())
-        j["sprite"] = {{"enabled", s->Enabled()}, {"color", Col(s->color)}, {"order", s->sortingOrder},
-                       {"layer", s->sortingLayer}, {"sprite", s->sprite.path}};
+        j["sprite"] = {{"enabled", s->Enabled()},
+                       {"color", Col(s->color)},
+                       {"order", s->sortingOrder},
+                       {"layer", s->sortingLayer},
+                       {"sprite", s->sprite.path}};
     if (auto* t = o.GetComponent<engine::Text>()) j["text"] = t->text;
     if (auto* img = o.GetComponent<engine::Image>()) {
         j["fill"] = img->fillAmount;

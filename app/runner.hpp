@@ -17,11 +17,11 @@ namespace app {
 using Json = nlohmann::json;
 
 struct RunOptions {
-    std::filesystem::path assets;             // the assets folder
-    std::optional<std::filesystem::path> dataDir;  // settings store folder; none = in memory
-    std::optional<uint32_t> seed;             // overrides the script's seed
-    std::string firstScene = "MainMenu";      // when the script names none
-    std::string scriptName = "script";        // for messages
+    std::filesystem::path assets;                 // the assets folder
+    std::optional<std::filesystem::path> dataDir; // settings store folder; none = in memory
+    std::optional<uint32_t> seed;                 // overrides the script's seed
+    std::string firstScene = "MainMenu";          // when the script names none
+    std::string scriptName = "script";            // for messages
     // Called once the world exists, before the first scene loads (the front end hooks in
     // here to draw screenshots).
     std::function<void(engine::World&)> onWorld;
@@ -30,9 +30,9 @@ struct RunOptions {
 };
 
 struct RunResult {
-    int exitCode = 0;       // 0 done, 1 a step failed, 2 a bad script or scene file
-    std::string error;      // the message when exitCode != 0
-    Json report;            // always present; holds "error" when the run stopped early
+    int exitCode = 0;  // 0 done, 1 a step failed, 2 a bad script or scene file
+    std::string error; // the message when exitCode != 0
+    Json report;       // always present; holds "error" when the run stopped early
 };
 
 // Runs a parsed script.

@@ -34,8 +34,10 @@ Camera::Ray Camera::ScreenPointToRay(Vec3 screen) const {
 
 SpriteRenderer::Bounds SpriteRenderer::WorldBounds() const {
     const SceneObject& o = Object();
-    Vec3 corners[4] = {{-size.x / 2, -size.y / 2, 0}, {size.x / 2, -size.y / 2, 0},
-                       {size.x / 2, size.y / 2, 0}, {-size.x / 2, size.y / 2, 0}};
+    Vec3 corners[4] = {{-size.x / 2, -size.y / 2, 0},
+                       {size.x / 2, -size.y / 2, 0},
+                       {size.x / 2, size.y / 2, 0},
+                       {-size.x / 2, size.y / 2, 0}};
     Bounds b{o.TransformPoint(corners[0]), o.TransformPoint(corners[0])};
     for (auto& k : corners) {
         Vec3 w = o.TransformPoint(k);
@@ -73,42 +75,42 @@ void FieldTraits<BoundCall>::Read(const Json& j, BoundCall& v, LoadContext& ctx)
     const Json none;
     const Json& a = j.contains("arg") ? j["arg"] : none;
     switch (m->arg) {
-    case ArgKind::None:
-        if (!a.is_null()) throw FieldError(name + " takes no argument");
-        v.arg = std::monostate{};
-        break;
-    case ArgKind::String:
-        if (!a.is_string()) throw FieldError(name + " takes a string argument");
-        v.arg = a.get<std::string>();
-        break;
-    case ArgKind::Int:
-        if (!a.is_number_integer()) throw FieldError(name + " takes an integer argument");
-        v.arg = a.get<int>();
-        break;
-    case ArgKind::Float:
-        if (!a.is_number()) throw FieldError(name + " takes a number argument");
-        v.arg = a.get<float>();
-        break;
-    case ArgKind::Bool:
-        if (!a.is_boolean()) throw FieldError(name + " takes a boolean argument");
-        v.arg = a.get<bool>();
-        break;
-    case ArgKind::Object: v.arg = ctx.ResolveObject(a); break;
-    case ArgKind::Component: {
-        if (!a.is_object() || !a.contains("component") || !a["component"].is_string())
-            throw FieldError(name + " takes a component argument {\"ref\", \"component\"}");
-        const ClassInfo* argCls = ctx.Registry().Find(a["component"].get<std::string>());
-        if (!argCls) throw FieldError("unknown component class \"" + a["component"].get<std::string>() + "\"");
-        v.arg = ctx.ResolveComponent(
-            a, [argCls](const Component& c) { return &c.Class() == argCls; }, argCls->name);
-        break;
-    }
+        case ArgKind::None:
+            if (!a.is_null()) throw FieldError(name + " takes no argument");
+            v.arg = std::monostate{};
+            break;
+        case ArgKind::String:
+            if (!a.is_string()) throw FieldError(name + " takes a string argument");
+            v.arg = a.get<std::string>();
+            break;
+        case ArgKind::Int:
+            if (!a.is_number_integer()) throw FieldError(name + " takes an integer argument");
+            v.arg = a.get<int>();
+            break;
+        case ArgKind::Float:
+            if (!a.is_number()) throw FieldError(name + " takes a number argument");
+            v.arg = a.get<float>();
+            break;
+        case ArgKind::Bool:
+            if (!a.is_boolean()) throw FieldError(name + " takes a boolean argument");
+            v.arg = a.get<bool>();
+            break;
+        case ArgKind::Object: v.arg = ctx.ResolveObject(a); break;
+        case ArgKind::Component: {
+            if (!a.is_object() || !a.contains("component") || !a["component"].is_string())
+                throw FieldError(name + " takes a component argument {\"ref\", \"component\"}");
+            const ClassInfo* argCls = ctx.Registry().Find(a["component"].get<std::string>());
+            if (!argCls) throw FieldError("unknown component class \"" + a["component"].get<std::string>() + "\"");
+            v.arg = ctx.ResolveComponent(
+                a, [argCls](const Component& c) { return &c.Class() == argCls; }, argCls->name);
+            break;
+        }
     }
 }
 
 bool Button::Click() {
     if (!interactable || !ActiveAndEnabled()) return false;
-    auto calls = onClick;  // a call may change the list (a scene load never does mid-frame)
+    auto calls = onClick; // a call may change the list (a scene load never does mid-frame)
     for (auto& c : calls) c.Run();
     return true;
 }

@@ -1,7 +1,7 @@
 #include "engine/physics.hpp"
 
-#include <algorithm>
 #include <box2d/box2d.h>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -43,9 +43,9 @@ namespace {
 
 b2BodyType ToBox2D(BodyType t) {
     switch (t) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
+        case BodyType::Dynamic: return b2_dynamicBody;
+        case BodyType::Kinematic: return b2_kinematicBody;
+        case BodyType::Static: return b2_staticBody;
     }
     return b2_staticBody;
 }
@@ -84,7 +84,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
         std::vector<b2Fixture*> fixtures;
-        std::vector<b2Vec2> builtShape;  // body-space outline it was built with
+        std::vector<b2Vec2> builtShape; // body-space outline it was built with
     };
     struct Recorded {
         bool begin;
@@ -105,9 +105,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     explicit Impl(World& w) : world(w) { b2.SetContactListener(this); }
 
-    ~Impl() override {
-        b2.SetContactListener(nullptr);
-    }
+    ~Impl() override { b2.SetContactListener(nullptr); }
 
     static ColliderRec* RecOf(b2Fixture* f) { return reinterpret_cast<ColliderRec*>(f->GetUserData().pointer); }
 
@@ -146,7 +144,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             def.fixedRotation = rb->fixedRotation;
             def.linearDamping = rb->linearDamping;
             def.linearVelocity.Set(rb->pendingVelocity_.x, rb->pendingVelocity_.y);
-            def.bullet = true;  // dragged objects move fast; keep them from passing through
+            def.bullet = true; // dragged objects move fast; keep them from passing through
             rec->rb = rb->RefAs<RigidBody>();
         }
         rec->body = b2.CreateBody(&def);
@@ -267,7 +265,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     void ClearFixtures(ColliderRec& rec) {
         for (b2Fixture* f : rec.fixtures) {
-            rec.body->body->DestroyFixture(f);  // reports the end of its contacts
+            rec.body->body->DestroyFixture(f); // reports the end of its contacts
             --rec.body->fixtures;
         }
         rec.fixtures.clear();
@@ -288,8 +286,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
         bool inPlace = rec.fixtures.size() == parts.size();
         for (size_t i = 0; inPlace && i < parts.size(); ++i) {
-            if (!UsableShape(parts[i], radii[i])) inPlace = false;
-            else if ((parts[i].size() == 1) != (rec.fixtures[i]->GetType() == b2Shape::e_circle)) inPlace = false;
+            if (!UsableShape(parts[i], radii[i]))
+                inPlace = false;
+            else if ((parts[i].size() == 1) != (rec.fixtures[i]->GetType() == b2Shape::e_circle))
+                inPlace = false;
         }
         if (!inPlace) {
             ClearFixtures(rec);
@@ -433,7 +433,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (std::fabs(za - zb) > 1e-6f) return za < zb;
         auto order = [](const Collider& c) {
             auto* s = c.Object().GetComponent<SpriteRenderer>();
-            return s ? std::pair<int, int>{s->sortingLayer, s->sortingOrder} : std::pair<int, int>{INT32_MIN, INT32_MIN};
+            return s ? std::pair<int, int>{s->sortingLayer, s->sortingOrder}
+                     : std::pair<int, int>{INT32_MIN, INT32_MIN};
         };
         auto oa = order(a), ob = order(b);
         if (oa != ob) return oa > ob;
@@ -456,7 +457,7 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     auto it = impl_->bodies.find(&owner);
     if (it != impl_->bodies.end() && it->second->rb.Get() == &b) return;
     impl_->Rehome(owner);
-    impl_->EnsureBody(owner);  // a body without colliders still moves by its velocity
+    impl_->EnsureBody(owner); // a body without colliders still moves by its velocity
     auto& rec = *impl_->bodies[&owner];
     rec.rb = b.RefAs<RigidBody>();
     rec.body->SetType(ToBox2D(b.bodyType));

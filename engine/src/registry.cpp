@@ -9,15 +9,15 @@ namespace engine {
 
 std::string JsonKind(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unreadable value";
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "an integer";
+        case Json::value_t::number_float: return "a number";
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        default: return "an unreadable value";
     }
 }
 
@@ -41,10 +41,14 @@ Color ParseColor(const Json& j) {
         for (size_t i = at; i < at + 2; ++i) {
             char ch = s[i];
             v *= 16;
-            if (ch >= '0' && ch <= '9') v += static_cast<unsigned>(ch - '0');
-            else if (ch >= 'a' && ch <= 'f') v += static_cast<unsigned>(ch - 'a' + 10);
-            else if (ch >= 'A' && ch <= 'F') v += static_cast<unsigned>(ch - 'A' + 10);
-            else throw FieldError("bad colour \"" + s + "\"");
+            if (ch >= '0' && ch <= '9')
+                v += static_cast<unsigned>(ch - '0');
+            else if (ch >= 'a' && ch <= 'f')
+                v += static_cast<unsigned>(ch - 'a' + 10);
+            else if (ch >= 'A' && ch <= 'F')
+                v += static_cast<unsigned>(ch - 'A' + 10);
+            else
+                throw FieldError("bad colour \"" + s + "\"");
         }
         return static_cast<float>(v) / 255.0f;
     };
@@ -111,6 +115,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Text>("Text");
     r.Add<Image>("Image");
     r.Add<Button>("Button");
+    RegisterMotionComponents(r);
 }
 
 } // namespace engine

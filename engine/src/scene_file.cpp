@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "animation_file.hpp"
+
 namespace engine {
 
 namespace {
@@ -31,8 +33,10 @@ void Substitute(Json& j, const Json& with, std::string& missing) {
             if (close == std::string::npos) break;
             std::string key = s.substr(open + 2, close - open - 2);
             out += s.substr(at, open - at);
-            if (with.contains(key) && with[key].is_string()) out += with[key].get<std::string>();
-            else if (missing.empty()) missing = key;
+            if (with.contains(key) && with[key].is_string())
+                out += with[key].get<std::string>();
+            else if (missing.empty())
+                missing = key;
             at = close + 1;
         }
         if (at != 0) j = out + s.substr(at);
@@ -47,8 +51,10 @@ void RebaseRefs(Json& j, const std::string& site) {
         auto it = j.find("ref");
         if (it != j.end() && it->is_string()) {
             std::string r = it->get<std::string>();
-            if (r == ".") *it = site;
-            else if (r.rfind("./", 0) == 0) *it = site + "/" + r.substr(2);
+            if (r == ".")
+                *it = site;
+            else if (r.rfind("./", 0) == 0)
+                *it = site + "/" + r.substr(2);
         }
         for (auto& v : j) RebaseRefs(v, site);
     } else if (j.is_array()) {
@@ -90,6 +96,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
             def->file = file_;
             def->json = t;
             def->root = "templates/" + root.Name();
+            def->controllers = controllers_;
             root.templateIndex_ = static_cast<int>(defs_.size());
             defs_.push_back(std::move(def));
         }
@@ -99,6 +106,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
 
 SceneObject& SceneBuilder::BuildCopy(const SceneDefinition& def, SceneObject* parent) {
     copyMode_ = true;
+    if (def.controllers) controllers_ = def.controllers;
     std::string name = def.json.value("name", std::string("object")) + "(Clone)";
     SceneObject& root = BuildObject(def.json, parent, "templates", staged_, &name);
     ApplyFields();
@@ -118,14 +126,17 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
             atField_ = "rotation";
             const Json& r = j["rotation"];
             Vec3 e;
-            if (r.is_number()) e = {0, 0, r.get<float>()};
-            else FieldTraits<Vec3>::Read(r, e, ctx);
+            if (r.is_number())
+                e = {0, 0, r.get<float>()};
+            else
+                FieldTraits<Vec3>::Read(r, e, ctx);
             obj.localRot_ = Quat::Euler(e);
         }
         if (j.contains("scale")) {
             atField_ = "scale";
             const Json& s = j["scale"];
-            if (s.is_number()) obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
+            if (s.is_number())
+                obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
             else {
                 Vec3 v;
                 FieldTraits<Vec3>::Read(s, v, ctx);
@@ -147,7 +158,8 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
         atObject_ = parentPath;
         Fail("an object entry must be a JSON object, got " + JsonKind(j));
     }
-    if (!j.contains("include") && (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())) {
+    if (!j.contains("include") &&
+        (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())) {
         atObject_ = parentPath.empty() ? "?" : parentPath + "/?";
         Fail("every object needs a non-empty \"name\"");
     }
@@ -212,8 +224,9 @@ SceneObject& SceneBuilder::BuildObject(const Json& j, SceneObject* parent, const
 const Json& SceneBuilder::ExpandPiece(const Json& site, const std::string& parentPath) {
     atObject_ = parentPath.empty() ? "(piece)" : parentPath + "/(piece)";
     std::string bad;
-    CheckKeys(site, {"include", "with", "name", "tag", "active", "position", "rotation", "scale", "components",
-                     "children", "comment"},
+    CheckKeys(site,
+              {"include", "with", "name", "tag", "active", "position", "rotation", "scale", "components", "children",
+               "comment"},
               "a piece entry", bad);
     if (!bad.empty()) Fail(bad);
     if (!site["include"].is_string()) Fail("\"include\" must name a piece file below scenes/");
@@ -321,18 +334,22 @@ Component* SceneBuilder::ResolveComponent(const Json& ref, const std::function<b
     throw FieldError("dangling reference: \"" + path + "\" has no " + std::string(typeName));
 }
 
-std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const char* kind) {
+std::filesystem::path AssetFile(const std::filesystem::path& assets, const std::string& path, const char* kind) {
     // Assets are named relative to the assets folder and never leave it.
     std::filesystem::path rel(path);
     if (path.empty() || rel.is_absolute() || path.find('\\') != std::string::npos)
         throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
     for (auto& part : rel)
         if (part == "..") throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
-    auto full = world_.AssetsDir() / rel;
+    auto full = assets / rel;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))
         throw FieldError(std::string("missing ") + kind + " file \"" + full.string() + "\"");
     return full;
+}
+
+std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const char* kind) {
+    return AssetFile(world_.AssetsDir(), path, kind);
 }
 
 Sprite SceneBuilder::ResolveSprite(const std::string& path) {
@@ -347,6 +364,13 @@ AudioClip SceneBuilder::ResolveClip(const std::string& path) {
     } catch (const std::runtime_error& e) {
         throw FieldError(e.what());
     }
+}
+
+std::shared_ptr<const ControllerAsset> SceneBuilder::ResolveController(const std::string& path) {
+    if (auto it = controllers_->find(path); it != controllers_->end()) return it->second;
+    auto asset = ReadControllerFile(world_.AssetsDir(), path, *this);
+    (*controllers_)[path] = asset;
+    return asset;
 }
 
 double WavSeconds(const std::filesystem::path& file) {

@@ -12,11 +12,15 @@
 
 namespace engine {
 
+// Controller files read while building one scene file, shared with copies of its templates.
+using ControllerCache = std::unordered_map<std::string, std::shared_ptr<const ControllerAsset>>;
+
 // A template kept as the file's text of it, so every copy is built like the original.
 struct SceneDefinition {
-    std::string file;   // for messages
-    Json json;          // the template's object entry
-    std::string root;   // "templates/NAME"
+    std::string file; // for messages
+    Json json;        // the template's object entry
+    std::string root; // "templates/NAME"
+    std::shared_ptr<ControllerCache> controllers;
 };
 
 class SceneBuilder : public LoadContext {
@@ -40,6 +44,7 @@ public:
                                 std::string_view typeName) override;
     Sprite ResolveSprite(const std::string& path) override;
     AudioClip ResolveClip(const std::string& path) override;
+    std::shared_ptr<const ControllerAsset> ResolveController(const std::string& path) override;
     const ComponentRegistry& Registry() const override { return world_.Registry(); }
 
 private:
@@ -67,13 +72,18 @@ private:
     std::unordered_map<std::string, SceneObject*> byPath_;
     std::unordered_map<std::string, int> pathCount_;
     std::vector<PendingFields> pending_;
-    std::deque<Json> expanded_;  // pieces as expanded; pending fields point into them
+    std::deque<Json> expanded_; // pieces as expanded; pending fields point into them
     int pieceDepth_ = 0;
     bool copyMode_ = false;
     std::optional<double> physicsStep_;
+    std::shared_ptr<ControllerCache> controllers_ = std::make_shared<ControllerCache>();
     // Where in the file we are, for messages.
     std::string atObject_, atComponent_, atField_;
 };
+
+// Finds an asset file below `assets`; throws FieldError for a path that leaves the folder
+// or a file that is not there.
+std::filesystem::path AssetFile(const std::filesystem::path& assets, const std::string& path, const char* kind);
 
 // Reads an uncompressed WAV file's length in seconds; throws std::runtime_error.
 double WavSeconds(const std::filesystem::path& file);

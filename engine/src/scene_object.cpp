@@ -21,8 +21,7 @@ std::string SceneObject::Path() const {
 }
 
 SceneObject& SceneObject::Child(size_t index) const {
-    if (index >= children_.size())
-        throw MissingObject("\"" + Path() + "\" has no child " + std::to_string(index));
+    if (index >= children_.size()) throw MissingObject("\"" + Path() + "\" has no child " + std::to_string(index));
     return *children_[index];
 }
 
@@ -43,7 +42,7 @@ void SceneObject::RefreshActive(bool parentActive) { activeInHierarchy_ = parent
 void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_) return;
     for (auto* p = parent; p; p = p->parent_)
-        if (p == this) return;  // would make a cycle
+        if (p == this) return; // would make a cycle
     Vec3 pos = Position();
     Quat rot = Rotation();
     Vec3 scale = LossyScale();
@@ -89,18 +88,14 @@ Vec3 SceneObject::Position() const {
     return parent_->TransformPoint(localPos_);
 }
 
-void SceneObject::SetPosition(Vec3 p) {
-    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
-}
+void SceneObject::SetPosition(Vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 Quat SceneObject::Rotation() const {
     if (!parent_) return localRot_;
     return parent_->Rotation() * localRot_;
 }
 
-void SceneObject::SetRotation(Quat q) {
-    SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * q : q);
-}
+void SceneObject::SetRotation(Quat q) { SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * q : q); }
 
 Vec3 SceneObject::LossyScale() const {
     if (!parent_) return localScale_;

@@ -81,9 +81,7 @@ struct SettingsStore::Impl {
         if (log != nullptr) log->Warn(std::move(line));
     }
 
-    std::string Error(int rc) const {
-        return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    }
+    std::string Error(int rc) const { return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc); }
 
     void Close() {
         sqlite3_finalize(upsert);
@@ -113,9 +111,7 @@ struct SettingsStore::Impl {
         return rc;
     }
 
-    void SetCheckpointOnClose(bool on) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
-    }
+    void SetCheckpointOnClose(bool on) { sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr); }
 
     Outcome Fail(int rc, std::string* fault) {
         *fault = Error(rc);
@@ -125,8 +121,7 @@ struct SettingsStore::Impl {
 
     Outcome TryOpen(std::string* fault) {
         cache.clear();
-        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, fault);
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, 2000);
@@ -151,7 +146,8 @@ struct SettingsStore::Impl {
         if ((rc = Query("PRAGMA journal_mode=WAL", nullptr)) != SQLITE_OK ||
             (rc = Query("PRAGMA synchronous=FULL", nullptr)) != SQLITE_OK ||
             (rc = Query("CREATE TABLE IF NOT EXISTS settings("
-                        "key TEXT PRIMARY KEY, value INTEGER NOT NULL)", nullptr)) != SQLITE_OK) {
+                        "key TEXT PRIMARY KEY, value INTEGER NOT NULL)",
+                        nullptr)) != SQLITE_OK) {
             return Fail(rc, fault);
         }
         rc = sqlite3_prepare_v2(db,
@@ -204,27 +200,25 @@ struct SettingsStore::Impl {
         const Outcome outcome = TryOpen(&fault);
         if (outcome == Outcome::Ok) return;
         if (outcome == Outcome::Failed) {
-            Warn("settings store: cannot open " + where + " (" + fault +
-                 "); keeping settings in memory only");
+            Warn("settings store: cannot open " + where + " (" + fault + "); keeping settings in memory only");
             return;
         }
 
         std::string error;
         const fs::path aside = MoveAside(&error);
         if (aside.empty()) {
-            Warn("settings store: " + where + " is damaged (" + fault +
-                 ") and cannot be moved aside (" + error + "); keeping settings in memory only");
+            Warn("settings store: " + where + " is damaged (" + fault + ") and cannot be moved aside (" + error +
+                 "); keeping settings in memory only");
             return;
         }
         std::string freshFault;
         if (TryOpen(&freshFault) != Outcome::Ok) {
-            Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " +
-                 aside.string() + " but cannot start a new store (" + freshFault +
-                 "); keeping settings in memory only");
+            Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " + aside.string() +
+                 " but cannot start a new store (" + freshFault + "); keeping settings in memory only");
             return;
         }
-        Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " +
-             aside.string() + " and started with defaults");
+        Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " + aside.string() +
+             " and started with defaults");
     }
 
     int Put(std::string_view key, int value) {
@@ -301,9 +295,7 @@ void SettingsStore::SetInt(std::string_view key, int value) {
     impl_->Write(key, value);
 }
 
-bool SettingsStore::HasKey(std::string_view key) const {
-    return impl_ && impl_->cache.find(key) != impl_->cache.end();
-}
+bool SettingsStore::HasKey(std::string_view key) const { return impl_ && impl_->cache.find(key) != impl_->cache.end(); }
 
 std::map<std::string, int> SettingsStore::All() const {
     if (!impl_) return {};
@@ -315,8 +307,6 @@ const std::filesystem::path& SettingsStore::Path() const {
     return impl_ ? impl_->path : none;
 }
 
-bool SettingsStore::Persistent() const {
-    return impl_ && impl_->db != nullptr && !impl_->writeFault;
-}
+bool SettingsStore::Persistent() const { return impl_ && impl_->db != nullptr && !impl_->writeFault; }
 
 } // namespace engine

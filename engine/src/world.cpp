@@ -12,11 +12,13 @@
 namespace engine {
 
 namespace {
-constexpr double kTimeEpsilon = 1e-7;  // absorbs rounding in summed frame times
+constexpr double kTimeEpsilon = 1e-7; // absorbs rounding in summed frame times
 }
 
 World::World(const ComponentRegistry& registry, WorldConfig config)
-    : registry_(registry), config_(std::move(config)), random_(config_.seed),
+    : registry_(registry),
+      config_(std::move(config)),
+      random_(config_.seed),
       physics_(std::make_unique<PhysicsWorld>(*this)) {}
 
 World::~World() {
@@ -32,7 +34,8 @@ void World::SetPhysicsStep(double seconds) {
     if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
 }
 
-template <typename F> void World::Guard(Component& c, const char* what, F&& f) {
+template <typename F>
+void World::Guard(Component& c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -93,7 +96,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
 void World::Bring(SceneObject& o) {
     for (size_t i = 0; i < o.components_.size(); ++i) {
         Component& c = *o.components_[i];
-        if (!o.activeInHierarchy_) return;  // a handler turned it off again
+        if (!o.activeInHierarchy_) return; // a handler turned it off again
         if (!c.created_) {
             c.created_ = true;
             Guard(c, "creation step", [&] { c.OnCreate(); });
@@ -122,7 +125,7 @@ void World::Propagate(SceneObject& o, bool parentActive) {
             CancelTasks(c, TaskKind::Routine);
         }
     }
-    auto children = o.children_;  // handlers may re-parent
+    auto children = o.children_; // handlers may re-parent
     for (auto* child : children)
         if (child->parent_ == &o) Propagate(*child, o.activeInHierarchy_);
 }
@@ -392,8 +395,9 @@ void World::ScheduleCall(Component& owner, std::string_view method, double delay
 
 void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view method) {
     for (auto& t : tasks_)
-        if (t.owner == &owner && t.kind == kind && !t.dead && (method.empty() || (t.method && t.method->name == method)))
-            t.dead = true;  // freed after the task step, never while it may be running
+        if (t.owner == &owner && t.kind == kind && !t.dead &&
+            (method.empty() || (t.method && t.method->name == method)))
+            t.dead = true; // freed after the task step, never while it may be running
 }
 
 bool World::Due(const Task& t) const {
@@ -468,14 +472,14 @@ void World::RunPhysicsSteps() {
             for (size_t k = 0; k < obj.components_.size(); ++k) {
                 Component& c = *obj.components_[k];
                 switch (e.kind) {
-                case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-                case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-                case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-                case ContactKind::CollisionEnter: {
-                    Collision col{other, self};
-                    Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
-                    break;
-                }
+                    case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+                    case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+                    case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+                    case ContactKind::CollisionEnter: {
+                        Collision col{other, self};
+                        Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                        break;
+                    }
                 }
             }
         }
@@ -643,7 +647,7 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
     sceneName_ = name;
     journal_.Add("scenes", {{"name", name}}, clock_.unscaledTime);
     CommitStaged(builder.Staged());
-    DestroyDoomed();  // duplicates of long-lived objects remove themselves when created
+    DestroyDoomed(); // duplicates of long-lived objects remove themselves when created
 }
 
 } // namespace engine

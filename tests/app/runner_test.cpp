@@ -2,10 +2,10 @@
 // from scripts, and the program's command line.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"

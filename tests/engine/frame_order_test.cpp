@@ -26,7 +26,7 @@ TEST_F(FrameOrder, CreationEnabledFirstFrameThenPerFrame) {
     SceneObject& o = world.CreateObject("a");
     auto* r = o.AddComponent<Recorder>();
     r->label = "a";
-    r->trace = &trace;  // creation and enabled ran inside AddComponent, before the trace was set
+    r->trace = &trace; // creation and enabled ran inside AddComponent, before the trace was set
     world.Frame(1.0 / 60.0);
     world.Frame(1.0 / 60.0);
     std::vector<std::string> want{"a:first", "a:physics", "a:frame", "a:physics", "a:frame"};
@@ -62,13 +62,13 @@ TEST_F(FrameOrder, DestructionWaitsForTheEndOfTheFrame) {
     trace.clear();
     ObjRef ref = a.Object().Ref();
     world.Destroy(a.Object());
-    EXPECT_TRUE(ref);  // still there until the frame ends
+    EXPECT_TRUE(ref); // still there until the frame ends
     world.Frame(testing_support::kFrame);
     EXPECT_FALSE(ref);
     EXPECT_EQ(world.Find("a"), nullptr);
     // a was marked outside a frame: it still ran this frame, then went at its end.
-    EXPECT_EQ(trace, (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:disabled",
-                                               "a:destroyed"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"a:physics", "b:physics", "a:frame", "b:frame", "a:disabled", "a:destroyed"}));
 }
 
 TEST_F(FrameOrder, DelayedDestructionUsesGameTime) {
@@ -126,7 +126,7 @@ TEST_F(FrameOrder, HandlerFaultIsLoggedAndTheFrameGoesOn) {
     Make("b");
     a.failOnFrame = true;
     world.Frame(testing_support::kFrame);
-    EXPECT_EQ(trace.back(), "b:frame");  // b still ran after a failed
+    EXPECT_EQ(trace.back(), "b:frame"); // b still ran after a failed
     ASSERT_EQ(world.Log().Warnings().size(), 1u);
     EXPECT_NE(world.Log().Warnings()[0].find("Test::Recorder on \"a\", frame update: boom"), std::string::npos);
 

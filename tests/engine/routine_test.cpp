@@ -16,8 +16,10 @@ struct Steps : Component {
     Routine Counting(int waits, bool seconds) {
         trace.push_back("start f" + std::to_string(GetWorld().Time().frame));
         for (int i = 0; i < waits; ++i) {
-            if (seconds) co_await WaitSeconds(0.5);
-            else co_await WaitOneFrame{};
+            if (seconds)
+                co_await WaitSeconds(0.5);
+            else
+                co_await WaitOneFrame{};
             trace.push_back("resume f" + std::to_string(GetWorld().Time().frame));
         }
     }
@@ -49,9 +51,7 @@ ComponentRegistry& Reg() {
 
 struct Routines : ::testing::Test {
     World world{Reg(), WorldConfig{}};
-    Steps& Make(SceneObject* parent = nullptr) {
-        return *world.CreateObject("s", parent).AddComponent<Steps>();
-    }
+    Steps& Make(SceneObject* parent = nullptr) { return *world.CreateObject("s", parent).AddComponent<Steps>(); }
     void Run(int frames, double dt = kFrame) {
         for (int i = 0; i < frames; ++i) world.Frame(dt);
     }
@@ -104,7 +104,7 @@ TEST_F(Routines, DeactivatingStopsRoutinesButNotDelayedCalls) {
     EXPECT_NE(std::find(s.trace.begin(), s.trace.end(), "tick 3"), s.trace.end());
     s.Object().SetActive(true);
     Run(3);
-    EXPECT_EQ(s.calls, before);  // a stopped routine does not come back
+    EXPECT_EQ(s.calls, before); // a stopped routine does not come back
 }
 
 TEST_F(Routines, DestroyingEndsRoutinesAndDelayedCalls) {
@@ -114,7 +114,7 @@ TEST_F(Routines, DestroyingEndsRoutinesAndDelayedCalls) {
     s.CallRepeating("Tick", 0.1, 0.1);
     Run(1);
     world.Destroy(s.Object());
-    Run(30);  // would tick and resume if anything survived; asan/ubsan catch a dangling resume
+    Run(30); // would tick and resume if anything survived; asan/ubsan catch a dangling resume
     EXPECT_EQ(world.Find("s"), &keep.Object());
     EXPECT_EQ(world.LiveObjectCount(), 1u);
 }
@@ -139,13 +139,15 @@ TEST_F(Routines, FailingRoutineIsReportedAndEnds) {
 TEST_F(Routines, DelayedCallsRunInScheduleOrderOnGameTime) {
     struct Case {
         double delay, interval;
-        std::vector<uint64_t> frames;  // frames whose task step runs the call (frame time 0.1)
+        std::vector<uint64_t> frames; // frames whose task step runs the call (frame time 0.1)
     };
     for (const Case& c : {Case{0.25, -1, {3}}, Case{0.3, -1, {3}}, Case{0, -1, {1}}, Case{0.2, 0.3, {2, 5, 8}}}) {
         World w(Reg(), WorldConfig{});
         Steps& s = *w.CreateObject("s").AddComponent<Steps>();
-        if (c.interval < 0) s.CallLater("Tick", c.delay);
-        else s.CallRepeating("Tick", c.delay, c.interval);
+        if (c.interval < 0)
+            s.CallLater("Tick", c.delay);
+        else
+            s.CallRepeating("Tick", c.delay, c.interval);
         for (int i = 0; i < 9; ++i) w.Frame(0.1);
         std::vector<uint64_t> got;
         for (auto& t : s.trace)
@@ -184,7 +186,7 @@ TEST(Clock, FrameTimeIsCappedThenScaled) {
     w.Frame(0.1);
     EXPECT_NEAR(w.Time().delta, 0.05, 1e-12);
     EXPECT_NEAR(w.Time().gameTime, 1.0 / 3.0 + 0.05, 1e-12);
-    w.Frame(-1);  // a bad frame time counts as none
+    w.Frame(-1); // a bad frame time counts as none
     EXPECT_EQ(w.Time().delta, 0.0);
     w.Frame(std::nan(""));
     EXPECT_EQ(w.Time().delta, 0.0);
@@ -196,7 +198,7 @@ TEST(EventHookTest, CallsInOrderAndDropsGoneOwners) {
     Steps& b = *w.CreateObject("b").AddComponent<Steps>();
     EventHook<int> hook;
     EXPECT_FALSE(hook.HasSubscribers());
-    hook.Raise(1);  // nothing to call, nothing happens
+    hook.Raise(1); // nothing to call, nothing happens
     std::vector<std::string> got;
     hook.Subscribe(a, [&](int v) { got.push_back(std::string("a").append(std::to_string(v))); });
     hook.Subscribe(b, [&](int v) { got.push_back(std::string("b").append(std::to_string(v))); });

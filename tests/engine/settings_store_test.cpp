@@ -31,8 +31,7 @@ public:
         static int counter = 0;
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         path_ = fs::temp_directory_path() /
-                ("brimlow-store-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-                 "-" + test->name());
+                ("brimlow-store-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" + test->name());
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -86,7 +85,7 @@ std::string IntegrityCheck(const fs::path& path) {
 std::vector<fs::path> AsideFiles(const fs::path& path) {
     const std::string prefix = path.filename().string() + ".damaged-";
     std::vector<fs::path> found;
-    std::error_code ec;  // a parent that is no folder holds no copies
+    std::error_code ec; // a parent that is no folder holds no copies
     for (const auto& entry : fs::directory_iterator(path.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
         const bool companion = name.ends_with("-wal") || name.ends_with("-shm");
@@ -108,7 +107,7 @@ TEST(SettingsStore, RoundTripSurvivesReopen) {
         EXPECT_EQ(store.GetInt("Coins", 42), 42);
         EXPECT_FALSE(store.HasKey("Coins"));
 
-        store.SetInt("Coins", 1);  // overwritten below
+        store.SetInt("Coins", 1); // overwritten below
         for (const auto& [key, value] : expected) store.SetInt(key, value);
         EXPECT_EQ(store.GetInt("Coins", 42), 250);
         EXPECT_TRUE(store.HasKey("Coins"));
@@ -134,7 +133,8 @@ TEST(SettingsStore, OddKeysAreStoredAsPlainKeys) {
         "x', 0); DROP TABLE settings;--",
         "Coins\" OR 1=1 --",
         "%_*?",
-        "K\xc3\xbc" "che",
+        "K\xc3\xbc"
+        "che",
         std::string("nul\0inside", 10),
     };
     std::map<std::string, int> expected;
@@ -171,12 +171,11 @@ TEST(SettingsStore, MovesKeepTheFileAndInMemoryStoreStaysOffDisk) {
 
         SettingsStore c(second, nullptr);
         c.SetInt("Level", 5);
-        c = std::move(b);  // closes second.db, takes over first.db
+        c = std::move(b); // closes second.db, takes over first.db
         c.SetInt("Level", 9);
         EXPECT_EQ(c.GetInt("Coins", 0), 2);
     }
-    EXPECT_EQ(SettingsStore(first, nullptr).All(),
-              (std::map<std::string, int>{{"Coins", 2}, {"Level", 9}}));
+    EXPECT_EQ(SettingsStore(first, nullptr).All(), (std::map<std::string, int>{{"Coins", 2}, {"Level", 9}}));
     EXPECT_EQ(SettingsStore(second, nullptr).All(), (std::map<std::string, int>{{"Level", 5}}));
 
     SettingsStore memory;
@@ -246,7 +245,7 @@ std::string RealDatabase(const fs::path& file) {
     {
         SettingsStore store(file, nullptr);
         for (int i = 0; i < 400; ++i) store.SetInt("Recipe" + std::to_string(i) + "Stars", i);
-    }  // closing checkpoints the log into the file
+    } // closing checkpoints the log into the file
     return ReadBytes(file);
 }
 
@@ -275,8 +274,7 @@ const DamageCase kDamageCases[] = {
      [](const fs::path& file) {
          std::string bytes = RealDatabase(file);
          const auto pageSize = std::stoul(QueryFile(file, "PRAGMA page_size").at(0));
-         const auto root = std::stoul(
-             QueryFile(file, "SELECT rootpage FROM sqlite_master WHERE type = 'index'").at(0));
+         const auto root = std::stoul(QueryFile(file, "SELECT rootpage FROM sqlite_master WHERE type = 'index'").at(0));
          for (std::size_t i = (root - 1) * pageSize; i < root * pageSize; ++i) {
              bytes.at(i) = static_cast<char>(0x5A);
          }

@@ -24,9 +24,9 @@ public:
 
 class AudioSource : public Component {
 public:
-    AudioClip clip;          // the source's own clip (Play, Stop)
-    float volume = 1;        // 0..1
-    float pitch = 1;         // playback speed; a clip lasts its length / pitch
+    AudioClip clip;   // the source's own clip (Play, Stop)
+    float volume = 1; // 0..1
+    float pitch = 1;  // playback speed; a clip lasts its length / pitch
     bool loop = false;
     bool playOnStart = false;
 
@@ -57,11 +57,11 @@ public:
 
 private:
     struct Voice {
-        double end;   // unscaled time it stops sounding (infinite when looping)
-        int backend;  // back-end voice, 0 for none
+        double end;  // unscaled time it stops sounding (infinite when looping)
+        int backend; // back-end voice, 0 for none
     };
     double Now() const;
-    void Forget() const;  // drops voices that have ended
+    void Forget() const; // drops voices that have ended
     mutable std::vector<Voice> oneShots_;
     Voice main_{-1, 0};
     bool mainPlaying_ = false;

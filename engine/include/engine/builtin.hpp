@@ -38,11 +38,11 @@ class SpriteRenderer : public Component {
 public:
     Sprite sprite;
     Color color{};
-    int sortingLayer = 0;   // drawn in layer order, then order, then depth
+    int sortingLayer = 0; // drawn in layer order, then order, then depth
     int sortingOrder = 0;
     bool flipX = false;
     bool flipY = false;
-    Vec2 size{1, 1};        // world units before the object's scale
+    Vec2 size{1, 1}; // world units before the object's scale
 
     struct Bounds {
         Vec3 min, max;
@@ -69,7 +69,8 @@ struct BoundCall {
     // Runs the call; false when the target is gone.
     bool Run() const;
 };
-template <> struct FieldTraits<BoundCall> {
+template <>
+struct FieldTraits<BoundCall> {
     static constexpr const char* kName = "call";
     static void Read(const Json& j, BoundCall& v, LoadContext& ctx);
 };
@@ -88,8 +89,8 @@ class Image : public Component {
 public:
     Sprite sprite;
     Color color{};
-    bool filled = false;     // drawn only up to fillAmount, left to right
-    float fillAmount = 1;    // 0..1
+    bool filled = false;  // drawn only up to fillAmount, left to right
+    float fillAmount = 1; // 0..1
     static void Describe(ClassBuilder<Image>& c) {
         c.Field("sprite", &Image::sprite)
             .Field("color", &Image::color)

@@ -16,8 +16,8 @@ struct ClassInfo;
 
 // What a collision handler is told about the contact.
 struct Collision {
-    Collider* other = nullptr;       // the other side's collider
-    Collider* own = nullptr;         // this side's collider
+    Collider* other = nullptr; // the other side's collider
+    Collider* own = nullptr;   // this side's collider
 };
 
 class Component {
@@ -38,9 +38,13 @@ public:
     // Enabled and on an object that is active in the hierarchy.
     bool ActiveAndEnabled() const;
 
-    template <typename T> T* GetComponent() const;
+    template <typename T>
+    T* GetComponent() const;
     CompRef<Component> Ref();
-    template <typename T> CompRef<T> RefAs() { return CompRef<T>(ObjectRef(), static_cast<T*>(this)); }
+    template <typename T>
+    CompRef<T> RefAs() {
+        return CompRef<T>(ObjectRef(), static_cast<T*>(this));
+    }
 
     // Timed routines: the first step runs inside this call.
     void StartRoutine(Routine routine);
@@ -73,9 +77,9 @@ private:
     SceneObject* object_ = nullptr;
     const ClassInfo* class_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;   // creation step has run
-    bool started_ = false;   // before-first-frame step has run
-    bool live_ = false;      // enabled step has run and no disabled step since
+    bool created_ = false; // creation step has run
+    bool started_ = false; // before-first-frame step has run
+    bool live_ = false;    // enabled step has run and no disabled step since
 };
 
 } // namespace engine

@@ -29,7 +29,7 @@ public:
         size_t n = entries_.size();
         for (size_t i = 0; i < n && i < entries_.size(); ++i) {
             if (entries_[i].owned && !entries_[i].owner) continue;
-            Callback cb = entries_[i].cb;  // a copy: the callback may change the list
+            Callback cb = entries_[i].cb; // a copy: the callback may change the list
             cb(args...);
         }
         std::erase_if(entries_, [](const Entry& e) { return e.owned && !e.owner; });

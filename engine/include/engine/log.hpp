@@ -17,7 +17,10 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     const std::vector<std::string>& Warnings() const { return warnings_; }
     void SetEcho(bool echo) { echo_ = echo; }
-    void Clear() { lines_.clear(); warnings_.clear(); }
+    void Clear() {
+        lines_.clear();
+        warnings_.clear();
+    }
 
 private:
     std::vector<std::string> lines_;

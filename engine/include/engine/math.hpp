@@ -38,9 +38,7 @@ struct Vec3 {
 constexpr Vec3 Scaled(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 inline float Distance(Vec3 a, Vec3 b) { return (a - b).Length(); }
 constexpr float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr Vec3 Cross(Vec3 a, Vec3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+constexpr Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 constexpr float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 // Linear interpolation with the factor clamped to 0..1 first.
 constexpr Vec3 Lerp(Vec3 a, Vec3 b, float f) { return a + (b - a) * Clamp01(f); }
@@ -65,10 +63,8 @@ struct Quat {
         return AxisAngle({0, 1, 0}, deg.y) * AxisAngle({1, 0, 0}, deg.x) * AxisAngle({0, 0, 1}, deg.z);
     }
     friend Quat operator*(Quat a, Quat b) {
-        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-                a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+        return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
     }
     Quat Inverse() const { return {-x, -y, -z, w}; }
     Vec3 Rotate(Vec3 v) const {
@@ -79,7 +75,7 @@ struct Quat {
     // Euler angles in degrees, each in [0, 360), in the same order as Euler().
     Vec3 ToEuler() const {
         // Rotation matrix entries needed for the Y*X*Z decomposition.
-        float m21 = 2 * (y * z - w * x);                 // row 2, col 1 (0-based)
+        float m21 = 2 * (y * z - w * x); // row 2, col 1 (0-based)
         float sx = std::clamp(-m21, -1.0f, 1.0f);
         float ax = std::asin(sx);
         float ay, az;

@@ -14,23 +14,23 @@ namespace engine {
 
 class ParticleSystem : public Component {
 public:
-    Sprite sprite;               // empty: a soft round dot
-    int burst = 20;              // particles emitted at once by Play
-    float rate = 0;              // particles per second while emitting
-    float duration = 1;          // seconds of emission after Play
-    bool looping = false;        // emission starts again after `duration`
+    Sprite sprite;        // empty: a soft round dot
+    int burst = 20;       // particles emitted at once by Play
+    float rate = 0;       // particles per second while emitting
+    float duration = 1;   // seconds of emission after Play
+    bool looping = false; // emission starts again after `duration`
     bool playOnStart = false;
-    float lifetime = 1;          // seconds
-    float speed = 3;             // world units per second
-    float direction = 90;        // degrees, 90 = up
-    float spread = 360;          // degrees around `direction`
-    float gravity = 0;           // world units per second squared, downward
+    float lifetime = 1;   // seconds
+    float speed = 3;      // world units per second
+    float direction = 90; // degrees, 90 = up
+    float spread = 360;   // degrees around `direction`
+    float gravity = 0;    // world units per second squared, downward
     float startSize = 0.3f, endSize = 0.1f;
     Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
     int sortingLayer = 0, sortingOrder = 100;
 
     struct Particle {
-        Vec3 position;  // world
+        Vec3 position; // world
         Vec3 velocity;
         float age = 0;
         float life = 1;
@@ -38,9 +38,11 @@ public:
         Color color{};
     };
 
+    // Emits the burst and starts the emission window; does nothing while the component is
+    // disabled or its object inactive.
     void Play();
-    void Stop();  // stops emitting; live particles finish their life
-    bool IsPlaying() const;  // emitting or any particle alive
+    void Stop();            // stops emitting; live particles finish their life
+    bool IsPlaying() const; // emitting or any particle alive
     const std::vector<Particle>& Particles() const { return particles_; }
 
     void OnFirstFrame() override;
@@ -49,10 +51,12 @@ public:
     static void Describe(ClassBuilder<ParticleSystem>& c);
 
 private:
+    void Emit(int count);
+
     std::vector<Particle> particles_;
     bool emitting_ = false;
     float emitTime_ = 0;
     float emitDebt_ = 0;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -19,7 +19,7 @@ class PhysicsWorld;
 class Collider : public Component {
 public:
     bool isTrigger = false;
-    Vec2 offset{};  // in the object's own space
+    Vec2 offset{}; // in the object's own space
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -40,7 +40,9 @@ public:
 class CircleCollider : public Collider {
 public:
     float radius = 0.5f;
-    static void Describe(ClassBuilder<CircleCollider>& c) { c.Base<Collider>().Field("radius", &CircleCollider::radius); }
+    static void Describe(ClassBuilder<CircleCollider>& c) {
+        c.Base<Collider>().Field("radius", &CircleCollider::radius);
+    }
 };
 
 // A convex outline (a concave one is split into a fan of triangles from its first point).
@@ -92,7 +94,7 @@ enum class ContactKind { TriggerEnter, TriggerStay, CollisionEnter, TriggerExit 
 
 struct ContactEvent {
     ContactKind kind;
-    CompRef<Collider> self;   // the side that is told
+    CompRef<Collider> self; // the side that is told
     CompRef<Collider> other;
 };
 

@@ -29,6 +29,7 @@ namespace engine {
 
 using Json = nlohmann::json;
 class ComponentRegistry;
+struct ControllerAsset;
 
 // Thrown by field readers; the loader adds the file, object, component and field.
 struct FieldError : std::runtime_error {
@@ -39,30 +40,35 @@ struct FieldError : std::runtime_error {
 class LoadContext {
 public:
     virtual ~LoadContext() = default;
-    virtual ObjRef ResolveObject(const Json& ref) = 0;          // {"ref": "Path/To/Object"}
+    virtual ObjRef ResolveObject(const Json& ref) = 0; // {"ref": "Path/To/Object"}
     // The component a reference names: {"ref": path, "component": class} or, without
     // "component", the first one on the object that `accepts` takes.
     virtual Component* ResolveComponent(const Json& ref, const std::function<bool(const Component&)>& accepts,
                                         std::string_view typeName) = 0;
     virtual Sprite ResolveSprite(const std::string& path) = 0;
     virtual AudioClip ResolveClip(const std::string& path) = 0;
+    // An animation controller file ("animations/lift.json"), read once per scene file and
+    // shared by every object that names it.
+    virtual std::shared_ptr<const ControllerAsset> ResolveController(const std::string& path) = 0;
     virtual const ComponentRegistry& Registry() const = 0;
 };
 
-std::string JsonKind(const Json& j);  // "a number", "a string", ... for messages
+std::string JsonKind(const Json& j); // "a number", "a string", ... for messages
 
 // How a field type is read from a scene file. Specialised below for every supported type.
 template <typename T, typename Enable = void>
 struct FieldTraits;
 
-template <> struct FieldTraits<bool> {
+template <>
+struct FieldTraits<bool> {
     static constexpr const char* kName = "boolean";
     static void Read(const Json& j, bool& v, LoadContext&) {
         if (!j.is_boolean()) throw FieldError("expected a boolean, got " + JsonKind(j));
         v = j.get<bool>();
     }
 };
-template <> struct FieldTraits<int> {
+template <>
+struct FieldTraits<int> {
     static constexpr const char* kName = "integer";
     static void Read(const Json& j, int& v, LoadContext&) {
         if (!j.is_number_integer()) throw FieldError("expected an integer, got " + JsonKind(j));
@@ -71,14 +77,16 @@ template <> struct FieldTraits<int> {
         v = static_cast<int>(x);
     }
 };
-template <> struct FieldTraits<float> {
+template <>
+struct FieldTraits<float> {
     static constexpr const char* kName = "number";
     static void Read(const Json& j, float& v, LoadContext&) {
         if (!j.is_number()) throw FieldError("expected a number, got " + JsonKind(j));
         v = j.get<float>();
     }
 };
-template <> struct FieldTraits<std::string> {
+template <>
+struct FieldTraits<std::string> {
     static constexpr const char* kName = "string";
     static void Read(const Json& j, std::string& v, LoadContext&) {
         if (!j.is_string()) throw FieldError("expected a string, got " + JsonKind(j));
@@ -86,34 +94,43 @@ template <> struct FieldTraits<std::string> {
     }
 };
 float ReadNumber(const Json& j, const char* what);
-template <> struct FieldTraits<Vec2> {
+template <>
+struct FieldTraits<Vec2> {
     static constexpr const char* kName = "2D vector";
     static void Read(const Json& j, Vec2& v, LoadContext&) {
         if (!j.is_array() || j.size() != 2) throw FieldError("expected [x, y], got " + JsonKind(j));
         v = {ReadNumber(j[0], "x"), ReadNumber(j[1], "y")};
     }
 };
-template <> struct FieldTraits<Vec3> {
+template <>
+struct FieldTraits<Vec3> {
     static constexpr const char* kName = "3D vector";
     static void Read(const Json& j, Vec3& v, LoadContext&) {
         if (!j.is_array() || j.size() < 2 || j.size() > 3) throw FieldError("expected [x, y, z], got " + JsonKind(j));
         v = {ReadNumber(j[0], "x"), ReadNumber(j[1], "y"), j.size() > 2 ? ReadNumber(j[2], "z") : 0.0f};
     }
 };
-Color ParseColor(const Json& j);  // "#RRGGBB", "#RRGGBBAA" or [r, g, b, a]
-template <> struct FieldTraits<Color> {
+Color ParseColor(const Json& j); // "#RRGGBB", "#RRGGBBAA" or [r, g, b, a]
+template <>
+struct FieldTraits<Color> {
     static constexpr const char* kName = "colour";
     static void Read(const Json& j, Color& v, LoadContext&) { v = ParseColor(j); }
 };
-template <> struct FieldTraits<ObjRef> {
+template <>
+struct FieldTraits<ObjRef> {
     static constexpr const char* kName = "object reference";
     static void Read(const Json& j, ObjRef& v, LoadContext& ctx) { v = ctx.ResolveObject(j); }
 };
-template <typename T> std::string ComponentTypeName(LoadContext& ctx);
-template <typename T> struct FieldTraits<CompRef<T>> {
+template <typename T>
+std::string ComponentTypeName(LoadContext& ctx);
+template <typename T>
+struct FieldTraits<CompRef<T>> {
     static constexpr const char* kName = "component reference";
     static void Read(const Json& j, CompRef<T>& v, LoadContext& ctx) {
-        if (j.is_null()) { v = {}; return; }
+        if (j.is_null()) {
+            v = {};
+            return;
+        }
         Component* c = ctx.ResolveComponent(
             j, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }, ComponentTypeName<T>(ctx));
         auto* t = dynamic_cast<T*>(c);
@@ -121,23 +138,32 @@ template <typename T> struct FieldTraits<CompRef<T>> {
         v = CompRef<T>(ctx.ResolveObject(j), t);
     }
 };
-template <> struct FieldTraits<Sprite> {
+template <>
+struct FieldTraits<Sprite> {
     static constexpr const char* kName = "sprite";
     static void Read(const Json& j, Sprite& v, LoadContext& ctx) {
-        if (j.is_null()) { v = {}; return; }
+        if (j.is_null()) {
+            v = {};
+            return;
+        }
         if (!j.is_string()) throw FieldError("expected a sprite path, got " + JsonKind(j));
         v = ctx.ResolveSprite(j.get<std::string>());
     }
 };
-template <> struct FieldTraits<AudioClip> {
+template <>
+struct FieldTraits<AudioClip> {
     static constexpr const char* kName = "sound";
     static void Read(const Json& j, AudioClip& v, LoadContext& ctx) {
-        if (j.is_null()) { v = {}; return; }
+        if (j.is_null()) {
+            v = {};
+            return;
+        }
         if (!j.is_string()) throw FieldError("expected a sound path, got " + JsonKind(j));
         v = ctx.ResolveClip(j.get<std::string>());
     }
 };
-template <typename T> struct FieldTraits<std::vector<T>> {
+template <typename T>
+struct FieldTraits<std::vector<T>> {
     static constexpr const char* kName = "array";
     static void Read(const Json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array()) throw FieldError("expected an array, got " + JsonKind(j));
@@ -157,20 +183,27 @@ template <typename T> struct FieldTraits<std::vector<T>> {
 
 // Enumerations are read by the names their class registers (or by their number).
 const std::vector<std::pair<std::string, int>>* EnumNames(const ComponentRegistry&, std::type_index);
-template <typename T> struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
+template <typename T>
+struct FieldTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
     static constexpr const char* kName = "enumeration";
     static void Read(const Json& j, T& v, LoadContext& ctx) {
         const auto* names = EnumNames(ctx.Registry(), typeid(T));
         if (j.is_number_integer() && names) {
             int x = j.get<int>();
             for (auto& [n, value] : *names)
-                if (value == x) { v = static_cast<T>(x); return; }
+                if (value == x) {
+                    v = static_cast<T>(x);
+                    return;
+                }
             throw FieldError("no enumeration value " + std::to_string(x));
         }
         if (!j.is_string() || !names) throw FieldError("expected an enumeration name, got " + JsonKind(j));
         auto s = j.get<std::string>();
         for (auto& [n, value] : *names)
-            if (n == s) { v = static_cast<T>(value); return; }
+            if (n == s) {
+                v = static_cast<T>(value);
+                return;
+            }
         throw FieldError("unknown enumeration name \"" + s + "\"");
     }
 };
@@ -188,7 +221,7 @@ struct FieldInfo {
 struct MethodInfo {
     std::string name;
     ArgKind arg = ArgKind::None;
-    std::type_index argType = typeid(void);  // for component arguments
+    std::type_index argType = typeid(void); // for component arguments
     std::function<void(Component&, const MethodArg&)> call;
 };
 
@@ -198,7 +231,7 @@ struct ClassInfo {
     std::function<std::unique_ptr<Component>()> make;
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
-    bool inScenes = true;  // false for classes scene files may not name
+    bool inScenes = true; // false for classes scene files may not name
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -212,43 +245,58 @@ public:
     template <typename C, typename V>
     ClassBuilder& Field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        info_.fields.push_back({std::move(name), FieldTraits<V>::kName,
-                                [member](Component& c, const Json& j, LoadContext& ctx) {
-                                    FieldTraits<V>::Read(j, static_cast<C&>(c).*member, ctx);
-                                }});
+        info_.fields.push_back(
+            {std::move(name), FieldTraits<V>::kName, [member](Component& c, const Json& j, LoadContext& ctx) {
+                 FieldTraits<V>::Read(j, static_cast<C&>(c).*member, ctx);
+             }});
         return *this;
     }
-    template <typename C> ClassBuilder& Method(std::string name, void (C::*fn)()) {
+    template <typename C>
+    ClassBuilder& Method(std::string name, void (C::*fn)()) {
         info_.methods.push_back({std::move(name), ArgKind::None, typeid(void),
                                  [fn](Component& c, const MethodArg&) { (static_cast<C&>(c).*fn)(); }});
         return *this;
     }
-    template <typename C, typename A> ClassBuilder& Method(std::string name, void (C::*fn)(A)) {
+    template <typename C, typename A>
+    ClassBuilder& Method(std::string name, void (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         MethodInfo m{std::move(name), ArgKind::None, typeid(void), {}};
-        if constexpr (std::is_same_v<Arg, std::string>) m.arg = ArgKind::String;
-        else if constexpr (std::is_same_v<Arg, int>) m.arg = ArgKind::Int;
-        else if constexpr (std::is_same_v<Arg, float>) m.arg = ArgKind::Float;
-        else if constexpr (std::is_same_v<Arg, bool>) m.arg = ArgKind::Bool;
-        else if constexpr (std::is_same_v<Arg, ObjRef>) m.arg = ArgKind::Object;
+        if constexpr (std::is_same_v<Arg, std::string>)
+            m.arg = ArgKind::String;
+        else if constexpr (std::is_same_v<Arg, int>)
+            m.arg = ArgKind::Int;
+        else if constexpr (std::is_same_v<Arg, float>)
+            m.arg = ArgKind::Float;
+        else if constexpr (std::is_same_v<Arg, bool>)
+            m.arg = ArgKind::Bool;
+        else if constexpr (std::is_same_v<Arg, ObjRef>)
+            m.arg = ArgKind::Object;
         else if constexpr (std::is_pointer_v<Arg>) {
             m.arg = ArgKind::Component;
             m.argType = typeid(std::remove_pointer_t<Arg>);
-        } else static_assert(sizeof(Arg) == 0, "unsupported argument type");
+        } else
+            static_assert(sizeof(Arg) == 0, "unsupported argument type");
         m.call = [fn](Component& c, const MethodArg& a) {
             auto& self = static_cast<C&>(c);
-            if constexpr (std::is_same_v<Arg, std::string>) (self.*fn)(std::get<std::string>(a));
-            else if constexpr (std::is_same_v<Arg, int>) (self.*fn)(std::get<int>(a));
-            else if constexpr (std::is_same_v<Arg, float>) (self.*fn)(std::get<float>(a));
-            else if constexpr (std::is_same_v<Arg, bool>) (self.*fn)(std::get<bool>(a));
-            else if constexpr (std::is_same_v<Arg, ObjRef>) (self.*fn)(std::get<ObjRef>(a));
-            else (self.*fn)(dynamic_cast<Arg>(std::get<Component*>(a)));
+            if constexpr (std::is_same_v<Arg, std::string>)
+                (self.*fn)(std::get<std::string>(a));
+            else if constexpr (std::is_same_v<Arg, int>)
+                (self.*fn)(std::get<int>(a));
+            else if constexpr (std::is_same_v<Arg, float>)
+                (self.*fn)(std::get<float>(a));
+            else if constexpr (std::is_same_v<Arg, bool>)
+                (self.*fn)(std::get<bool>(a));
+            else if constexpr (std::is_same_v<Arg, ObjRef>)
+                (self.*fn)(std::get<ObjRef>(a));
+            else
+                (self.*fn)(dynamic_cast<Arg>(std::get<Component*>(a)));
         };
         info_.methods.push_back(std::move(m));
         return *this;
     }
     // Takes over the fields and methods of an already registered base class.
-    template <typename B> ClassBuilder& Base();
+    template <typename B>
+    ClassBuilder& Base();
 
 private:
     ClassInfo& info_;
@@ -256,7 +304,9 @@ private:
 };
 
 template <typename T>
-concept Describable = requires(ClassBuilder<T>& b) { T::Describe(b); };
+concept Describable = requires(ClassBuilder<T>& b) {
+    T::Describe(b);
+};
 
 class ComponentRegistry {
 public:
@@ -272,13 +322,15 @@ public:
         if constexpr (Describable<T>) T::Describe(builder);
         return Insert(std::move(info));
     }
-    template <typename E> void Enum(std::vector<std::pair<std::string, int>> names) {
+    template <typename E>
+    void Enum(std::vector<std::pair<std::string, int>> names) {
         enums_[typeid(E)] = std::move(names);
     }
 
     const ClassInfo* Find(std::string_view name) const;
     const ClassInfo* Find(std::type_index type) const;
-    template <typename T> const ClassInfo& Of() const {
+    template <typename T>
+    const ClassInfo& Of() const {
         const ClassInfo* c = Find(typeid(T));
         if (!c) throw std::logic_error(std::string("component class not registered: ") + typeid(T).name());
         return *c;
@@ -294,7 +346,9 @@ private:
     std::unordered_map<std::type_index, std::vector<std::pair<std::string, int>>> enums_;
 };
 
-template <typename T> template <typename B> ClassBuilder<T>& ClassBuilder<T>::Base() {
+template <typename T>
+template <typename B>
+ClassBuilder<T>& ClassBuilder<T>::Base() {
     static_assert(std::is_base_of_v<B, T>);
     const ClassInfo& base = registry_.template Of<B>();
     info_.fields.insert(info_.fields.end(), base.fields.begin(), base.fields.end());
@@ -302,12 +356,15 @@ template <typename T> template <typename B> ClassBuilder<T>& ClassBuilder<T>::Ba
     return *this;
 }
 
-template <typename T> std::string ComponentTypeName(LoadContext& ctx) {
+template <typename T>
+std::string ComponentTypeName(LoadContext& ctx) {
     const ClassInfo* c = ctx.Registry().Find(typeid(T));
     return c ? c->name : std::string("component");
 }
 
 // Registers the engine's own components (camera, colliders, bodies, sprites, interface).
 void RegisterEngineComponents(ComponentRegistry& registry);
+// The moving parts among them: animation controllers, particle systems, tweens.
+void RegisterMotionComponents(ComponentRegistry& registry);
 
 } // namespace engine

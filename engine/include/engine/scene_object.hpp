@@ -71,19 +71,23 @@ public:
     // Grows whenever the transform of this object changes (physics sync uses it).
     uint64_t TransformVersion() const { return transformVersion_; }
 
-    template <typename T> T* GetComponent() const {
+    template <typename T>
+    T* GetComponent() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
-    template <typename T> std::vector<T*> GetComponents() const {
+    template <typename T>
+    std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
         return out;
     }
-    template <typename T> T* GetComponentInChildren() const;
-    template <typename T> T* AddComponent();
+    template <typename T>
+    T* GetComponentInChildren() const;
+    template <typename T>
+    T* AddComponent();
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
 private:
@@ -100,11 +104,11 @@ private:
     std::string name_;
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;  // set once the world adds the object
+    bool activeInHierarchy_ = false; // set once the world adds the object
     bool template_ = false;
     bool doomed_ = false;
     bool persistent_ = false;
-    bool staged_ = false;       // built by the loader, not yet part of the world
+    bool staged_ = false; // built by the loader, not yet part of the world
     int templateIndex_ = -1;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
@@ -115,9 +119,13 @@ private:
     uint64_t transformVersion_ = 1;
 };
 
-template <typename T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <typename T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
 
-template <typename T> T* SceneObject::GetComponentInChildren() const {
+template <typename T>
+T* SceneObject::GetComponentInChildren() const {
     if (auto* t = GetComponent<T>()) return t;
     for (auto* c : children_)
         if (auto* t = c->GetComponentInChildren<T>()) return t;

@@ -33,7 +33,8 @@ using TweenValue = std::variant<float, Vec3, EaseType, LoopType>;
 class TweenArgs {
 public:
     TweenArgs(std::initializer_list<std::pair<std::string, TweenValue>> pairs) : pairs_(pairs) {}
-    template <typename T> T Get(const std::string& key, T fallback) const {
+    template <typename T>
+    T Get(const std::string& key, T fallback) const {
         for (const auto& [k, v] : pairs_)
             if (k == key)
                 if (const T* p = std::get_if<T>(&v)) return *p;
@@ -63,4 +64,4 @@ struct Tween {
     static bool IsRunning(const SceneObject& obj);
 };
 
-}  // namespace engine
+} // namespace engine

@@ -24,17 +24,17 @@ namespace engine {
 
 class InterfaceRoot : public Component {
 public:
-    int sortingOrder = 0;  // roots drawn in this order, above the world
+    int sortingOrder = 0; // roots drawn in this order, above the world
     static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder); }
 };
 
 class UiRect : public Component {
 public:
-    Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent rectangle
+    Vec2 anchorMin{0.5f, 0.5f}; // fractions of the parent rectangle
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{0, 0};  // pixels from the anchors' reference point to the pivot
-    Vec2 sizeDelta{100, 100};     // pixels added to the anchors' span
+    Vec2 anchoredPosition{0, 0}; // pixels from the anchors' reference point to the pivot
+    Vec2 sizeDelta{100, 100};    // pixels added to the anchors' span
 
     struct Rect {
         Vec2 min, max;
@@ -58,10 +58,10 @@ struct BaseEventData {
     virtual ~BaseEventData() = default;
 };
 struct PointerEventData : BaseEventData {
-    Vec2 position;       // screen pixels now
-    Vec2 delta;          // since the last event
-    Vec2 pressPosition;  // where the press began
-    ObjRef pressed;      // the object that took the press
+    Vec2 position;      // screen pixels now
+    Vec2 delta;         // since the last event
+    Vec2 pressPosition; // where the press began
+    ObjRef pressed;     // the object that took the press
 };
 
 // Mix-ins for components that want the pointer going down or up on their element.
@@ -96,13 +96,13 @@ public:
 class ScrollView : public Component {
 public:
     CompRef<UiRect> content;
-    CompRef<UiRect> viewport;  // empty: this object's own rectangle
+    CompRef<UiRect> viewport; // empty: this object's own rectangle
     bool horizontal = true;
     bool vertical = false;
     bool inertia = true;
     bool clamp = true;
     float decelerationRate = 0.135f;
-    Vec2 velocity{0, 0};  // pixels per second
+    Vec2 velocity{0, 0}; // pixels per second
     EventHook<Vec2> onValueChanged;
 
     Vec2 NormalizedPosition() const;
@@ -127,4 +127,4 @@ private:
     Vec2 lastContent_{};
 };
 
-}  // namespace engine
+} // namespace engine

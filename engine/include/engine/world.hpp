@@ -27,8 +27,8 @@ class Camera;
 struct SceneDefinition;
 
 struct WorldConfig {
-    std::filesystem::path assets;   // the assets folder; scenes are in assets/scenes/NAME.json
-    Vec2 screenSize{1280, 720};     // pixels
+    std::filesystem::path assets; // the assets folder; scenes are in assets/scenes/NAME.json
+    Vec2 screenSize{1280, 720};   // pixels
     uint32_t seed = 5489u;
 };
 
@@ -77,10 +77,14 @@ public:
 
     // ---- objects ----
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
-    template <typename T> T* AddComponent(SceneObject& obj) { return static_cast<T*>(&Attach(obj, registry_.Of<T>())); }
+    template <typename T>
+    T* AddComponent(SceneObject& obj) {
+        return static_cast<T*>(&Attach(obj, registry_.Of<T>()));
+    }
     Component& Attach(SceneObject& obj, const ClassInfo& cls);
     // A copy of a template, named after it with "(Clone)"; its creation step runs now.
-    SceneObject& Instantiate(const SceneObject& templ, std::optional<Vec3> position = {}, SceneObject* parent = nullptr);
+    SceneObject& Instantiate(const SceneObject& templ, std::optional<Vec3> position = {},
+                             SceneObject* parent = nullptr);
     // Destroys at the end of this frame, or once `delaySeconds` of game time have passed.
     void Destroy(SceneObject& obj, double delaySeconds = 0);
     // The object's root survives scene loads.
@@ -92,7 +96,8 @@ public:
     std::vector<SceneObject*> FindAllWithTag(std::string_view tag) const;
     // "Parent/Child/Grandchild" from a root; inactive objects count here.
     SceneObject* FindByPath(std::string_view path) const;
-    template <typename T> T* FindComponent() const {
+    template <typename T>
+    T* FindComponent() const {
         for (const auto& o : objects_)
             if (o->ActiveInHierarchy() && !o->MarkedForDestruction())
                 if (auto* c = o->GetComponent<T>()) return c;
@@ -137,12 +142,12 @@ private:
         ObjRef ownerObj;
         Routine::Handle routine;
         const MethodInfo* method = nullptr;
-        double start = 0;          // game time when the wait or the call was set
-        double wait = 0;           // seconds; for a routine frame wait, 0
-        uint64_t frame = 0;        // frame in which the wait began
-        bool beganLate = false;    // began after this frame's per-frame updates
+        double start = 0;       // game time when the wait or the call was set
+        double wait = 0;        // seconds; for a routine frame wait, 0
+        uint64_t frame = 0;     // frame in which the wait began
+        bool beganLate = false; // began after this frame's per-frame updates
         bool frameWait = false;
-        double interval = -1;      // repeating calls
+        double interval = -1; // repeating calls
         bool dead = false;
     };
     struct DelayedDestroy {
@@ -160,7 +165,7 @@ private:
     void DropStaged(std::vector<SceneObject*>& staged);
     void CommitStaged(std::vector<SceneObject*>& staged);
     void Propagate(SceneObject& obj, bool parentActive);
-    void Bring(SceneObject& obj);  // creation and enabled steps of an object that became active
+    void Bring(SceneObject& obj); // creation and enabled steps of an object that became active
     void FreeTask(Task& t);
 
     // Tasks.
@@ -179,7 +184,8 @@ private:
     void EndFrame();
 
     // Runs a handler, reporting a fault instead of letting it end the game.
-    template <typename F> void Guard(Component& c, const char* what, F&& f);
+    template <typename F>
+    void Guard(Component& c, const char* what, F&& f);
 
     const ComponentRegistry& registry_;
     WorldConfig config_;
@@ -203,7 +209,7 @@ private:
     std::vector<std::unique_ptr<SceneObject>> templates_;
     std::vector<std::unique_ptr<SceneObject>> staging_;
     std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
-    std::vector<Component*> components_;   // creation order; null once destroyed
+    std::vector<Component*> components_; // creation order; null once destroyed
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
     bool inTaskStep_ = false;
@@ -216,6 +222,9 @@ private:
     std::optional<std::string> fatal_;
 };
 
-template <typename T> T* SceneObject::AddComponent() { return world_->AddComponent<T>(*this); }
+template <typename T>
+T* SceneObject::AddComponent() {
+    return world_->AddComponent<T>(*this);
+}
 
 } // namespace engine
