@@ -115,4 +115,15 @@ bool Button::Click() {
     return true;
 }
 
+Color Button::Tint() const {
+    if (!interactable) return disabledColor;
+    return IsPressedLook() ? pressedColor : normalColor;
+}
+
+const Sprite* Button::LookSprite() const {
+    if (!interactable) return disabledSprite.Empty() ? nullptr : &disabledSprite;
+    if (IsPressedLook()) return pressedSprite.Empty() ? nullptr : &pressedSprite;
+    return nullptr;
+}
+
 } // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui.hpp"
 
 namespace engine {
 
@@ -116,6 +117,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Image>("Image");
     r.Add<Button>("Button");
     RegisterMotionComponents(r);
+    RegisterInterfaceComponents(r);
 }
 
 } // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
+#include "interface.hpp"
 #include "scene_file.hpp"
 
 namespace engine {
@@ -19,7 +20,8 @@ World::World(const ComponentRegistry& registry, WorldConfig config)
     : registry_(registry),
       config_(std::move(config)),
       random_(config_.seed),
-      physics_(std::make_unique<PhysicsWorld>(*this)) {}
+      physics_(std::make_unique<PhysicsWorld>(*this)),
+      interface_(std::make_unique<InterfaceDispatcher>(*this)) {}
 
 World::~World() {
     // Handlers must not run while the world goes away; only free what is held.
@@ -29,6 +31,10 @@ World::~World() {
     templates_.clear();
     staging_.clear();
 }
+
+void World::LayoutInterface() { interface_->Layout(); }
+const std::vector<InterfaceItem>& World::InterfaceItems() const { return interface_->Items(); }
+SceneObject* World::InterfaceElementAt(Vec2 screen) { return interface_->ElementAt(screen); }
 
 void World::SetPhysicsStep(double seconds) {
     if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
@@ -497,9 +503,11 @@ void World::DispatchPointer() {
             log_.Warn(std::string("interface event: ") + e.what());
         }
     }
+    interface_->Layout();
     if (input_.pressed) {
+        interface_->Cancel(); // a press whose release never came
         pressed_ = {};
-        bool onInterface = uiHitTest_ && uiHitTest_(input_.pointer);
+        bool onInterface = interface_->Press(input_.pointer) || (uiHitTest_ && uiHitTest_(input_.pointer));
         Camera* cam = MainCamera();
         if (!onInterface && cam) {
             Vec3 p = cam->ScreenToWorld({input_.pointer.x, input_.pointer.y, 0});
@@ -510,9 +518,12 @@ void World::DispatchPointer() {
                     Component& c = *obj.components_[k];
                     if (c.live_) Guard(c, "pointer press", [&] { c.OnPointerPress(); });
                 }
+                if (SceneObject* still = pressed_.Get()) interface_->PressWorld(*still, input_.pointer);
             }
         }
     }
+    bool following = interface_->Following();
+    if (input_.held || input_.released) interface_->Move(input_.pointer);
     if (input_.released) {
         if (SceneObject* obj = pressed_.Get()) {
             for (size_t k = 0; k < obj->components_.size(); ++k) {
@@ -521,7 +532,10 @@ void World::DispatchPointer() {
             }
         }
         pressed_ = {};
+        interface_->Release(input_.pointer);
     }
+    // Handlers may have moved interface objects; per-frame code reads fresh positions.
+    if (following || !actions.empty()) interface_->Layout();
 }
 
 void World::RunUpdates() {
@@ -571,6 +585,7 @@ void World::Frame(double unscaledSeconds) {
     updatesDone_ = true;
     RunTasks();
     EndFrame();
+    interface_->Layout(); // what the front end draws next
     input_.pressed = input_.released = false;
     input_.keysDown = 0;
 }

@@ -75,13 +75,18 @@ struct FieldTraits<BoundCall> {
     static void Read(const Json& j, BoundCall& v, LoadContext& ctx);
 };
 
+// Interface text; `text` may hold colour markup (see text_markup.hpp).
 class Text : public Component {
 public:
     std::string text;
     Color color{0.2f, 0.15f, 0.1f, 1};
     float fontSize = 36;
+    bool hit = false; // takes pointer presses (and keeps them from what lies below)
     static void Describe(ClassBuilder<Text>& c) {
-        c.Field("text", &Text::text).Field("color", &Text::color).Field("fontSize", &Text::fontSize);
+        c.Field("text", &Text::text)
+            .Field("color", &Text::color)
+            .Field("fontSize", &Text::fontSize)
+            .Field("hit", &Text::hit);
     }
 };
 
@@ -91,26 +96,53 @@ public:
     Color color{};
     bool filled = false;  // drawn only up to fillAmount, left to right
     float fillAmount = 1; // 0..1
+    bool hit = true;      // takes pointer presses; false for pure decoration
     static void Describe(ClassBuilder<Image>& c) {
         c.Field("sprite", &Image::sprite)
             .Field("color", &Image::color)
             .Field("filled", &Image::filled)
-            .Field("fillAmount", &Image::fillAmount);
+            .Field("fillAmount", &Image::fillAmount)
+            .Field("hit", &Image::hit);
     }
 };
 
+// A button. Its look tints the image on the same object: `normalColor`, `pressedColor`
+// while the pointer holds it down, `disabledColor` when not interactable; a pressed or
+// disabled sprite, when set, replaces the image's sprite in that state.
 class Button : public Component {
 public:
     bool interactable = true;
     std::vector<BoundCall> onClick;
+    Color normalColor{1, 1, 1, 1};
+    Color pressedColor{0.78f, 0.78f, 0.78f, 1};
+    Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    Sprite pressedSprite;
+    Sprite disabledSprite;
 
     // A click as the player makes it: nothing happens unless the button is active,
     // enabled and interactable. Returns whether the click went through.
     bool Click();
 
+    // Held down by the pointer, still over it, and able to click.
+    bool IsPressedLook() const { return pressedLook_ && interactable && ActiveAndEnabled(); }
+    // The colour the front end multiplies the image's colour by.
+    Color Tint() const;
+    // The sprite of the current look, or null to draw the image's own.
+    const Sprite* LookSprite() const;
+
     static void Describe(ClassBuilder<Button>& c) {
-        c.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick);
+        c.Field("interactable", &Button::interactable)
+            .Field("onClick", &Button::onClick)
+            .Field("normalColor", &Button::normalColor)
+            .Field("pressedColor", &Button::pressedColor)
+            .Field("disabledColor", &Button::disabledColor)
+            .Field("pressedSprite", &Button::pressedSprite)
+            .Field("disabledSprite", &Button::disabledSprite);
     }
+
+private:
+    friend class InterfaceDispatcher;
+    bool pressedLook_ = false; // set by the interface while the pointer holds it
 };
 
 } // namespace engine

@@ -3,17 +3,25 @@
 // below an object with an InterfaceRoot. Screen coordinates are design pixels (the world's
 // screen size, 1280x720 unless set), origin bottom left; the front end maps the window to
 // them with letterboxing. Layout writes each interface object's world position as the
-// screen position of its pivot, so code may read either.
+// screen position of its pivot, so code may read either; a position set from outside (game
+// code, a tween) is taken over into anchoredPosition at the next layout.
 //
-// Pointer routing (in the pointer step of the frame): a press over an interface element
-// that takes pointer hits (an Image, a Text marked `hit`, a Button) goes to the interface
-// and not to world colliders below it. Pointer down/up handlers and event-trigger entries
-// on the hit element or its nearest parent that has them are called; a move while held
-// sends drag events to what took the press (an interface element, a scroll view, or a
-// world object with an EventTrigger whose collider was pressed); a release over the
-// pressed button clicks it.
+// Pointer routing (in the pointer step of the frame): a press over an active interface
+// element that takes pointer hits (an Image or a Text marked `hit`, a Button) goes to the
+// interface and not to world colliders below it. The nearest object, from the hit element
+// up its parents, with a PointerDownHandler or an EventTrigger gets the pointer down; the
+// nearest with a PointerUpHandler or an EventTrigger gets the pointer up on release,
+// wherever the pointer is then. Once the held pointer is 10 pixels from the press, the
+// nearest ScrollView or EventTrigger gets BeginDrag, then Drag on every move and EndDrag on
+// release; that drag cancels the click. A release over the pressed element's Button (or
+// EventTrigger: PointerClick) clicks it. A press that reaches a world collider goes the
+// same way from the collider's object, to EventTrigger entries and pointer handlers only.
+//
+// Drawing order (and so which element is on top for the pointer): roots by sortingOrder,
+// then by creation; inside a root, hierarchy order, a parent before its children.
 #include <vector>
 
+#include "engine/builtin.hpp"
 #include "engine/component.hpp"
 #include "engine/event_hook.hpp"
 #include "engine/handles.hpp"
@@ -24,7 +32,8 @@ namespace engine {
 
 class InterfaceRoot : public Component {
 public:
-    int sortingOrder = 0; // roots drawn in this order, above the world
+    int sortingOrder = 0;     // roots drawn in this order, above the world
+    void OnCreate() override; // makes the root known to the world's interface
     static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder); }
 };
 
@@ -41,7 +50,11 @@ public:
         bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
         Vec2 Size() const { return max - min; }
     };
-    // The rectangle in screen pixels, from the parent's rectangle (the screen for a root).
+    // The rectangle in screen pixels, from the parent's rectangle (the screen when the parent
+    // has an InterfaceRoot, has no UiRect, or there is no parent; an object with an
+    // InterfaceRoot itself covers the screen). The local scales of this object and of its
+    // interface parents scale it about their pivots, so this is where it is drawn and hit.
+    // Rotation is not applied.
     Rect ScreenRect() const;
 
     static void Describe(ClassBuilder<UiRect>& c) {
@@ -51,6 +64,22 @@ public:
             .Field("anchoredPosition", &UiRect::anchoredPosition)
             .Field("sizeDelta", &UiRect::sizeDelta);
     }
+
+private:
+    friend class InterfaceDispatcher;
+    // What the layout last wrote, so a position set from outside (a tween, game code) is
+    // taken over into anchoredPosition instead of being overwritten.
+    Vec3 laidLocal_{};
+    bool laidOut_ = false;
+};
+
+// One interface object as the last layout found it, in drawing order. The pointers hold
+// until objects are next created or destroyed (the next frame).
+struct InterfaceItem {
+    SceneObject* object = nullptr;
+    UiRect* rect = nullptr;
+    UiRect::Rect screen;  // as UiRect::ScreenRect
+    int sortingOrder = 0; // of its InterfaceRoot
 };
 
 // What interface handlers are told.
@@ -85,6 +114,8 @@ public:
         EventHook<BaseEventData&> callback;
     };
     std::vector<Entry> triggers;
+    // Raises every entry of this type, in list order. Entries added meanwhile wait for
+    // the next event.
     void Send(TriggerEvent type, BaseEventData& data);
     static void Describe(ClassBuilder<EventTrigger>&) {}
 };
@@ -92,7 +123,14 @@ public:
 // A horizontal (or vertical) scroll view: dragging moves `content`; on release it goes on
 // with its velocity, slowing by `decelerationRate` per second (inertia), kept within
 // `viewport` when `clamp` is set. `onValueChanged` is raised with the normalised position
-// whenever the content moves.
+// whenever the content moves (once a frame, in the per-frame step, whoever moved it), then
+// the authored calls in `onValueChangedCalls` run. Times are unscaled, so a paused game
+// still scrolls.
+//
+// Clamping: content wider than the viewport cannot leave a gap at either edge; narrower
+// content stays where its pivot puts it. Hitting an edge stops the velocity on that axis.
+// Normalised position: 0 with the content's left (bottom) edge at the viewport's, 1 with
+// its right (top) edge at the viewport's.
 class ScrollView : public Component {
 public:
     CompRef<UiRect> content;
@@ -102,14 +140,18 @@ public:
     bool inertia = true;
     bool clamp = true;
     float decelerationRate = 0.135f;
-    Vec2 velocity{0, 0}; // pixels per second
+    Vec2 velocity{0, 0}; // pixels per second; game code may read and set it
     EventHook<Vec2> onValueChanged;
+    std::vector<BoundCall> onValueChangedCalls; // authored as "onValueChanged"
 
     Vec2 NormalizedPosition() const;
+    bool Dragging() const { return dragging_; }
     // Called by the interface while the pointer drags this view.
     void BeginDrag(const PointerEventData& data);
     void Drag(const PointerEventData& data);
     void EndDrag(const PointerEventData& data);
+    void OnDisabled() override;
+    void OnFirstFrame() override;
     void OnFrame() override;
 
     static void Describe(ClassBuilder<ScrollView>& c) {
@@ -119,12 +161,24 @@ public:
             .Field("vertical", &ScrollView::vertical)
             .Field("inertia", &ScrollView::inertia)
             .Field("clamp", &ScrollView::clamp)
-            .Field("decelerationRate", &ScrollView::decelerationRate);
+            .Field("decelerationRate", &ScrollView::decelerationRate)
+            .Field("onValueChanged", &ScrollView::onValueChangedCalls);
     }
 
 private:
+    UiRect::Rect ViewRect() const;
+    // `position` for the content's anchoredPosition, moved back inside the viewport.
+    Vec2 Clamped(const UiRect& c, Vec2 position) const;
+
     bool dragging_ = false;
-    Vec2 lastContent_{};
+    Vec2 lastContent_{}; // content position at the last value-changed check
+    Vec2 prevContent_{}; // content position at the last frame, for the drag velocity
+    Vec2 dragPointer_{}; // pointer where the drag began
+    Vec2 dragContent_{}; // content position where the drag began
 };
+
+// Registers InterfaceRoot, UiRect, ScrollView and EventTrigger (RegisterEngineComponents
+// calls it).
+void RegisterInterfaceComponents(ComponentRegistry& registry);
 
 } // namespace engine

@@ -24,6 +24,8 @@ namespace engine {
 
 class PhysicsWorld;
 class Camera;
+class InterfaceDispatcher;
+struct InterfaceItem;
 struct SceneDefinition;
 
 struct WorldConfig {
@@ -68,11 +70,21 @@ public:
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
     // The first active camera tagged "MainCamera", else the first active camera.
     Camera* MainCamera() const;
-    // The front end tells whether a screen point lies on a user-interface element, so a
-    // press there does not also reach world colliders.
+    // ---- the interface (ui.hpp) ----
+    // The frame lays the interface out at the start of its pointer step, after pointer
+    // events and at its end; call this after changing rectangles outside a frame.
+    void LayoutInterface();
+    // The interface objects in drawing order, as the last layout found them.
+    const std::vector<InterfaceItem>& InterfaceItems() const;
+    // The topmost interface element that takes pointer hits at a screen point, or null.
+    SceneObject* InterfaceElementAt(Vec2 screen);
+    // Engine internals: the dispatcher behind the calls above.
+    InterfaceDispatcher& Interface() { return *interface_; }
+    // Extra screen areas that keep presses from world colliders, for what the front end
+    // draws on its own (the interface elements themselves need no test).
     void SetInterfaceHitTest(std::function<bool(Vec2)> test) { uiHitTest_ = std::move(test); }
     // A user-interface event (a button click) to run in this frame's pointer step,
-    // before world colliders get the pointer.
+    // before the pointer itself is handled.
     void QueueInterfaceAction(std::function<void()> action) { uiActions_.push_back(std::move(action)); }
 
     // ---- objects ----
@@ -200,6 +212,7 @@ private:
     std::function<bool(Vec2)> uiHitTest_;
     std::vector<std::function<void()>> uiActions_;
     std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
 
     std::vector<Slot> slots_;

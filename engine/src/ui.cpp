@@ -1,0 +1,193 @@
+#include "engine/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/world.hpp"
+#include "interface.hpp"
+
+namespace engine {
+
+namespace {
+constexpr float kClampSlack = 1e-3f; // pixels; smaller corrections are rounding
+
+Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
+} // namespace
+
+// ---------------------------------------------------------------- placement
+
+UiRect::Rect Placement::ScreenRect() const {
+    Vec2 a = ToScreen(rect.min), b = ToScreen(rect.max);
+    // A negative scale mirrors the rectangle; it still covers the same pixels.
+    if (scale.x < 0) std::swap(a.x, b.x);
+    if (scale.y < 0) std::swap(a.y, b.y);
+    return {a, b};
+}
+
+Vec2 PivotPoint(const UiRect& rect, const Placement& placed) {
+    return placed.rect.min + Mul(placed.rect.Size(), rect.pivot);
+}
+
+Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent) {
+    Vec2 size = parent.rect.Size();
+    Vec2 amin = parent.rect.min + Mul(size, r.anchorMin);
+    Vec2 amax = parent.rect.min + Mul(size, r.anchorMax);
+    Vec2 span = amax - amin;
+    Vec2 own = span + r.sizeDelta;
+    Vec2 pivotAt = amin + Mul(span, r.pivot) + r.anchoredPosition;
+    Placement out;
+    out.rect = {pivotAt - Mul(own, r.pivot), pivotAt + Mul(own, Vec2{1 - r.pivot.x, 1 - r.pivot.y})};
+    // Scaling about the pivot: screen = parent(pivot + s * (p - pivot)).
+    Vec3 ls = obj.LocalScale();
+    Vec2 s{ls.x, ls.y};
+    out.scale = Mul(parent.scale, s);
+    out.offset = parent.offset + Mul(Mul(parent.scale, pivotAt), Vec2{1 - s.x, 1 - s.y});
+    return out;
+}
+
+Placement PlacementOf(const SceneObject& obj) {
+    Placement screen = Placement::Screen(obj.GetWorld().ScreenSize());
+    const auto* rect = obj.GetComponent<UiRect>();
+    if (!rect || obj.GetComponent<InterfaceRoot>()) return screen;
+    const SceneObject* parent = obj.Parent();
+    return Place(*rect, obj, parent ? PlacementOf(*parent) : screen);
+}
+
+UiRect::Rect UiRect::ScreenRect() const {
+    const SceneObject& obj = Object();
+    if (obj.GetComponent<InterfaceRoot>()) return {{0, 0}, obj.GetWorld().ScreenSize()};
+    return PlacementOf(obj).ScreenRect();
+}
+
+// ---------------------------------------------------------------- roots and triggers
+
+void InterfaceRoot::OnCreate() { GetWorld().Interface().AddRoot(*this); }
+
+void EventTrigger::Send(TriggerEvent type, BaseEventData& data) {
+    size_t n = triggers.size();
+    for (size_t i = 0; i < n && i < triggers.size(); ++i) {
+        if (triggers[i].eventID != type) continue;
+        auto hook = triggers[i].callback; // a copy: a callback may add entries
+        hook.Raise(data);
+    }
+}
+
+// ---------------------------------------------------------------- scroll view
+
+UiRect::Rect ScrollView::ViewRect() const {
+    if (const UiRect* v = viewport.Get()) return v->ScreenRect();
+    if (const auto* own = GetComponent<UiRect>()) return own->ScreenRect();
+    return {{0, 0}, GetWorld().ScreenSize()};
+}
+
+Vec2 ScrollView::Clamped(const UiRect& c, Vec2 position) const {
+    UiRect::Rect cr = c.ScreenRect();
+    UiRect::Rect v = ViewRect();
+    Vec2 shift = position - c.anchoredPosition;
+    auto correction = [](float cmin, float cmax, float vmin, float vmax, float pivot) {
+        float csize = cmax - cmin, vsize = vmax - vmin;
+        if (csize < vsize) return vmin + (vsize - csize) * pivot - cmin;
+        if (cmin > vmin) return vmin - cmin;
+        if (cmax < vmax) return vmax - cmax;
+        return 0.0f;
+    };
+    if (horizontal) position.x += correction(cr.min.x + shift.x, cr.max.x + shift.x, v.min.x, v.max.x, c.pivot.x);
+    if (vertical) position.y += correction(cr.min.y + shift.y, cr.max.y + shift.y, v.min.y, v.max.y, c.pivot.y);
+    return position;
+}
+
+Vec2 ScrollView::NormalizedPosition() const {
+    const UiRect* c = content.Get();
+    if (!c) return {0, 0};
+    UiRect::Rect cr = c->ScreenRect();
+    UiRect::Rect v = ViewRect();
+    auto axis = [](float cmin, float cmax, float vmin, float vmax) {
+        float range = (cmax - cmin) - (vmax - vmin);
+        if (range <= kClampSlack) return vmin > cmin ? 1.0f : 0.0f;
+        return (vmin - cmin) / range;
+    };
+    return {axis(cr.min.x, cr.max.x, v.min.x, v.max.x), axis(cr.min.y, cr.max.y, v.min.y, v.max.y)};
+}
+
+void ScrollView::BeginDrag(const PointerEventData& data) {
+    const UiRect* c = content.Get();
+    if (!c) return;
+    dragging_ = true;
+    velocity = {0, 0};
+    dragPointer_ = data.position;
+    dragContent_ = c->anchoredPosition;
+}
+
+void ScrollView::Drag(const PointerEventData& data) {
+    UiRect* c = content.Get();
+    if (!dragging_ || !c) return;
+    Vec2 off = data.position - dragPointer_;
+    Vec2 pos = dragContent_;
+    if (horizontal) pos.x += off.x;
+    if (vertical) pos.y += off.y;
+    c->anchoredPosition = clamp ? Clamped(*c, pos) : pos;
+}
+
+void ScrollView::EndDrag(const PointerEventData&) { dragging_ = false; }
+
+void ScrollView::OnDisabled() { dragging_ = false; }
+
+void ScrollView::OnFirstFrame() {
+    if (const UiRect* c = content.Get()) lastContent_ = prevContent_ = c->anchoredPosition;
+}
+
+void ScrollView::OnFrame() {
+    if (!horizontal) velocity.x = 0;
+    if (!vertical) velocity.y = 0;
+    UiRect* c = content.Get();
+    if (!c) return;
+    float dt = static_cast<float>(std::min(GetWorld().Time().unscaledDelta, Clock::kMaxFrame));
+    Vec2 pos = c->anchoredPosition;
+    if (!dragging_) {
+        if (!inertia) {
+            velocity = {0, 0};
+        } else if (dt > 0 && (velocity.x != 0 || velocity.y != 0)) {
+            // A rate outside 0..1 (or not a number) would speed up or break the fling.
+            float rate = std::isfinite(decelerationRate) ? std::clamp(decelerationRate, 0.0f, 1.0f) : 0.0f;
+            float keep = std::pow(rate, dt);
+            auto slow = [keep](float& v) {
+                v *= keep;
+                if (std::fabs(v) < 1) v = 0;
+            };
+            slow(velocity.x);
+            slow(velocity.y);
+            pos = pos + velocity * dt;
+        }
+        if (clamp) {
+            Vec2 k = Clamped(*c, pos);
+            if (std::fabs(k.x - pos.x) > kClampSlack) velocity.x = 0;
+            if (std::fabs(k.y - pos.y) > kClampSlack) velocity.y = 0;
+            pos = k;
+        }
+        c->anchoredPosition = pos;
+    } else if (dt > 0) {
+        // While dragged, the velocity follows the content's own movement, smoothed.
+        Vec2 moved = (pos - prevContent_) * (1 / dt);
+        velocity = velocity + (moved - velocity) * std::min(1.0f, 10 * dt);
+    }
+    prevContent_ = pos;
+    if (pos != lastContent_) {
+        lastContent_ = pos;
+        onValueChanged.Raise(NormalizedPosition());
+        auto calls = onValueChangedCalls;
+        for (auto& call : calls) call.Run();
+    }
+}
+
+// ---------------------------------------------------------------- registration
+
+void RegisterInterfaceComponents(ComponentRegistry& r) {
+    r.Enum<TriggerEvent>(
+        {{"PointerDown", 0}, {"PointerUp", 1}, {"PointerClick", 2}, {"BeginDrag", 3}, {"Drag", 4}, {"EndDrag", 5}});
+    r.Add<InterfaceRoot>("InterfaceRoot");
+    r.Add<UiRect>("UiRect");
+    r.Add<ScrollView>("ScrollView");
+    r.Add<EventTrigger>("EventTrigger");
+}
+
+} // namespace engine
