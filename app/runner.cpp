@@ -1,5 +1,7 @@
 #include "runner.hpp"
 
+#include "engine/ui.hpp"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -57,6 +59,7 @@ private:
     engine::Button& SelectButton(const Json& sel);
     engine::Vec3 WorldPoint(const Json& target);
     engine::Vec2 ToScreen(engine::Vec3 world);
+    engine::Vec3 PointOf(const engine::SceneObject& obj);
     engine::Vec3 PointArg(const Json& v, const char* what);
     long FramesFor(double seconds) const;
     void PointerFrame(engine::Vec3 at, bool pressed, bool held, bool released);
@@ -191,15 +194,28 @@ engine::Button& Session::SelectButton(const Json& sel) {
     return *b;
 }
 
+engine::Vec3 Session::PointOf(const engine::SceneObject& obj) {
+    // An interface object's position is already in screen pixels; the pointer is kept in
+    // world units, so turn it back through the camera.
+    if (!obj.GetComponent<engine::UiRect>()) return obj.Position();
+    world_.LayoutInterface();  // a scene just loaded has not been laid out yet
+    engine::Vec3 p = obj.Position();
+    engine::Camera* cam = world_.MainCamera();
+    if (!cam) throw StepError("the scene has no active camera to point through");
+    engine::Vec3 w = cam->ScreenToWorld({p.x, p.y, 0});
+    return {w.x, w.y, 0};
+}
+
 engine::Vec3 Session::PointArg(const Json& v, const char* what) {
+    if (v.is_string() || v.is_object()) return PointOf(Select(v, what));
     if (!v.is_array() || v.size() < 2 || v.size() > 3 || !v[0].is_number() || !v[1].is_number())
-        throw StepError(std::string(what) + ": expected a world point [x, y]");
+        throw StepError(std::string(what) + ": expected a world point [x, y] or an object");
     return {v[0].get<float>(), v[1].get<float>(), 0};
 }
 
 engine::Vec3 Session::WorldPoint(const Json& target) {
     if (target.is_array()) return PointArg(target, "to");
-    return Select(target, "to").Position();
+    return PointOf(Select(target, "to"));
 }
 
 void Session::RunStep(const Json& step) {
@@ -231,7 +247,7 @@ void Session::RunStep(const Json& step) {
         allow({"to", "seconds"});
         if (!step.contains("to")) throw StepError("drag: needs \"to\"");
         double seconds = step.value("seconds", 0.5);
-        engine::Vec3 from = Select(v, "drag").Position();
+        engine::Vec3 from = PointOf(Select(v, "drag"));
         engine::Vec3 to = WorldPoint(step["to"]);
         from.z = to.z = 0;
         PointerFrame(from, true, true, false);
@@ -243,7 +259,7 @@ void Session::RunStep(const Json& step) {
         PointerFrame(to, false, false, true);
     } else if (kind == "tap") {
         allow({});
-        engine::Vec3 at = Select(v, "tap").Position();
+        engine::Vec3 at = PointOf(Select(v, "tap"));
         at.z = 0;
         PointerFrame(at, true, true, false);
         PointerFrame(at, false, false, true);

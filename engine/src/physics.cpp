@@ -86,14 +86,20 @@ struct PhysicsWorld::Impl : b2ContactListener {
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
     };
+    // A fixture contact beginning or ending; a is the side whose object was created first.
     struct Recorded {
         bool begin;
         bool trigger;
+        bool inStep; // false: a collider was removed or reshaped between steps
         CompRef<Collider> a, b;
     };
+    // Two colliders in contact. A collider of several parts (a capsule, a split polygon)
+    // touches through several fixture contacts but makes one pair.
     struct Pair {
         CompRef<Collider> a, b;
         bool trigger;
+        int touching = 0;     // fixture contacts between the two
+        bool changed = false; // started or stopped touching in the contacts being handed out
     };
 
     World& world;
@@ -102,8 +108,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
+    bool stepping = false;
 
-    explicit Impl(World& w) : world(w) { b2.SetContactListener(this); }
+    explicit Impl(World& w) : world(w) {
+        b2.SetContactListener(this);
+        // A sleeping body ignores a static trigger moved onto it; the scenes are small, so
+        // every body stays awake and moves by position always count at the next step.
+        b2.SetAllowSleeping(false);
+    }
 
     ~Impl() override { b2.SetContactListener(nullptr); }
 
@@ -114,7 +126,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
         ColliderRec* b = RecOf(contact->GetFixtureB());
         if (!a || !b || a == b) return;
         bool trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-        recorded.push_back({begin, trigger, a->collider, b->collider});
+        Collider* ca = a->collider.Get();
+        Collider* cb = b->collider.Get();
+        if (ca && cb && cb->Object().Serial() < ca->Object().Serial()) std::swap(a, b);
+        recorded.push_back({begin, trigger, stepping, a->collider, b->collider});
     }
     void BeginContact(b2Contact* c) override { Record(c, true); }
     void EndContact(b2Contact* c) override { Record(c, false); }
@@ -389,42 +404,70 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
+    Pair* FindPair(const Recorded& r) {
+        for (auto& p : pairs)
+            if (p.a == r.a && p.b == r.b) return &p;
+        return nullptr;
+    }
+
+    // Counts one record into its pair; tells an enter when the pair starts touching and an
+    // exit when it stops, each to both sides.
+    void Count(const Recorded& r, std::vector<ContactEvent>& enters, std::vector<ContactEvent>& collisions,
+               std::vector<ContactEvent>& exits) {
+        Pair* p = FindPair(r);
+        if (r.begin) {
+            if (!p) {
+                pairs.push_back({r.a, r.b, r.trigger});
+                p = &pairs.back();
+            }
+            if (p->touching++ > 0) return;
+            p->changed = true;
+            auto kind = p->trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
+            auto& list = p->trigger ? enters : collisions;
+            list.push_back({kind, r.a, r.b});
+            list.push_back({kind, r.b, r.a});
+        } else {
+            if (!p || p->touching == 0) return;
+            if (--p->touching > 0) return;
+            p->changed = true;
+            if (p->trigger) {
+                exits.push_back({ContactKind::TriggerExit, r.a, r.b});
+                exits.push_back({ContactKind::TriggerExit, r.b, r.a});
+            }
+        }
+    }
+
     std::vector<ContactEvent> Contacts() {
-        std::vector<ContactEvent> enters, stays, collisions, exits;
-        auto same = [](const Pair& p, const Recorded& r) {
-            return (p.a == r.a && p.b == r.b) || (p.a == r.b && p.b == r.a);
-        };
-        for (auto& p : pairs) {
-            bool ended = std::any_of(recorded.begin(), recorded.end(),
-                                     [&](const Recorded& r) { return !r.begin && same(p, r); });
-            if (!ended && p.trigger) {
+        // Contacts ended between steps (a collider disabled, an object deactivated) are told
+        // first, so a collider re-enabled while overlapping sees its exit before its enter.
+        std::vector<ContactEvent> early, enters, stays, collisions, exits;
+        for (auto& p : pairs) p.changed = false;
+        for (auto& r : recorded) Count(r, enters, collisions, (r.inStep || r.begin) ? exits : early);
+        recorded.clear();
+        for (auto& p : pairs)
+            if (p.trigger && p.touching > 0 && !p.changed) {
                 stays.push_back({ContactKind::TriggerStay, p.a, p.b});
                 stays.push_back({ContactKind::TriggerStay, p.b, p.a});
             }
-        }
-        for (auto& r : recorded) {
-            if (r.begin) {
-                pairs.push_back({r.a, r.b, r.trigger});
-                auto kind = r.trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
-                auto& list = r.trigger ? enters : collisions;
-                list.push_back({kind, r.a, r.b});
-                list.push_back({kind, r.b, r.a});
-            } else {
-                auto it = std::find_if(pairs.begin(), pairs.end(), [&](const Pair& p) { return same(p, r); });
-                if (it == pairs.end()) continue;
-                if (it->trigger) {
-                    exits.push_back({ContactKind::TriggerExit, r.a, r.b});
-                    exits.push_back({ContactKind::TriggerExit, r.b, r.a});
-                }
-                pairs.erase(it);
-            }
-        }
-        recorded.clear();
-        std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
+        std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
         std::vector<ContactEvent> out;
-        out.reserve(enters.size() + stays.size() + collisions.size() + exits.size());
-        for (auto* l : {&enters, &stays, &collisions, &exits}) out.insert(out.end(), l->begin(), l->end());
+        for (auto* l : {&early, &enters, &stays, &collisions, &exits}) out.insert(out.end(), l->begin(), l->end());
         return out;
+    }
+
+    // The contacts that ended because a collider's object is being destroyed: their exits
+    // go out now, while both sides still exist, instead of at a step that would find one
+    // side gone.
+    std::vector<ContactEvent> ExitsOfDestroyed() {
+        std::vector<ContactEvent> none, exits;
+        auto dying = [](const CompRef<Collider>& c) { return c.Get() && c.Get()->Object().MarkedForDestruction(); };
+        std::erase_if(recorded, [&](const Recorded& r) {
+            if (r.begin || !(dying(r.a) || dying(r.b))) return false;
+            Count(r, none, none, exits);
+            return true;
+        });
+        std::erase_if(pairs, [](const Pair& p) { return p.touching == 0; });
+        return exits;
     }
 
     bool Better(const Collider& a, const Collider& b) const {
@@ -499,10 +542,14 @@ void PhysicsWorld::SetGravity(Vec2 g) { impl_->b2.SetGravity(b2Vec2(g.x, g.y)); 
 
 std::vector<ContactEvent> PhysicsWorld::Step(double seconds) {
     impl_->SyncIn();
+    impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
+    impl_->stepping = false;
     impl_->WriteBack();
     return impl_->Contacts();
 }
+
+std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }
 
 namespace {
 struct PointQuery : b2QueryCallback {
@@ -527,6 +574,7 @@ struct RayQuery : b2RayCastCallback {
 } // namespace
 
 Collider* PhysicsWorld::PickPoint(Vec2 point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return nullptr;
     impl_->SyncIn();
     PointQuery q;
     q.point.Set(point.x, point.y);
@@ -546,7 +594,9 @@ Collider* PhysicsWorld::PickPoint(Vec2 point) {
 Collider* PhysicsWorld::Pick(Vec2 origin, Vec2 direction, float maxDistance) {
     if (Collider* c = PickPoint(origin)) return c;
     float len = direction.Length();
-    if (len <= 0 || !(maxDistance > 0)) return nullptr;
+    // Also keeps NaN and infinite numbers away from the ray cast, which cannot take them.
+    if (!(len > 0) || !std::isfinite(len) || !(maxDistance > 0)) return nullptr;
+    if (!std::isfinite(origin.x) || !std::isfinite(origin.y)) return nullptr;
     float dist = std::isfinite(maxDistance) ? maxDistance : 1e4f;
     b2Vec2 a(origin.x, origin.y);
     b2Vec2 b(origin.x + direction.x / len * dist, origin.y + direction.y / len * dist);

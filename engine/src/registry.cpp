@@ -1,6 +1,8 @@
 #include "engine/registry.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
@@ -24,7 +26,12 @@ std::string JsonKind(const Json& j) {
 
 float ReadNumber(const Json& j, const char* what) {
     if (!j.is_number()) throw FieldError(std::string(what) + " must be a number, got " + JsonKind(j));
-    return j.get<float>();
+    // Beyond the float range the conversion is undefined; in practice it gives an infinity
+    // that the physics world cannot take.
+    double d = j.get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max()))
+        throw FieldError(std::string(what) + " is too large: " + j.dump());
+    return static_cast<float>(d);
 }
 
 Color ParseColor(const Json& j) {

@@ -127,7 +127,7 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
             const Json& r = j["rotation"];
             Vec3 e;
             if (r.is_number())
-                e = {0, 0, r.get<float>()};
+                e = {0, 0, ReadNumber(r, "the rotation")};
             else
                 FieldTraits<Vec3>::Read(r, e, ctx);
             obj.localRot_ = Quat::Euler(e);
@@ -135,9 +135,10 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
         if (j.contains("scale")) {
             atField_ = "scale";
             const Json& s = j["scale"];
-            if (s.is_number())
-                obj.localScale_ = {s.get<float>(), s.get<float>(), 1};
-            else {
+            if (s.is_number()) {
+                float k = ReadNumber(s, "the scale");
+                obj.localScale_ = {k, k, 1};
+            } else {
                 Vec3 v;
                 FieldTraits<Vec3>::Read(s, v, ctx);
                 if (s.size() == 2) v.z = 1;
@@ -282,6 +283,10 @@ void SceneBuilder::ApplyFields() {
             try {
                 f->read(*p.comp, value, *this);
             } catch (const FieldError& e) {
+                Fail(e.what());
+            } catch (const std::exception& e) {
+                // A reader of the game's own that fails in its own way still refuses the file
+                // with its place named, instead of escaping the load with objects half-built.
                 Fail(e.what());
             }
             atField_.clear();

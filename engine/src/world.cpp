@@ -218,6 +218,8 @@ void World::Kill(SceneObject& root) {
                 c->live_ = false;
                 Guard(*c, "disabled step", [&] { c->OnDisabled(); });
             }
+    // The disabled colliders ended their contacts; tell the exits while both sides exist.
+    TellContacts(physics_->TakeExitsOfDestroyed());
     for (auto* o : nodes)
         for (auto& c : o->components_) {
             if (c->created_) Guard(*c, "destroyed step", [&] { c->OnDestroyed(); });
@@ -244,7 +246,11 @@ void World::DestroyDoomed() {
 }
 
 void World::DropStaged(std::vector<SceneObject*>& staged) {
-    for (auto* o : staged) ReleaseSlot(*o);
+    for (auto* o : staged) {
+        // A copy that failed may hang under a live parent: unhook it before it goes.
+        if (o->parent_ && !o->parent_->staged_) std::erase(o->parent_->children_, o);
+        ReleaseSlot(*o);
+    }
     std::erase_if(staging_, [&](const std::unique_ptr<SceneObject>& o) {
         return std::find(staged.begin(), staged.end(), o.get()) != staged.end();
     });
@@ -470,26 +476,30 @@ void World::RunPhysicsSteps() {
         }
         auto events = physics_->Step(clock_.fixedDelta);
         clock_.fixedTime += clock_.fixedDelta;
-        for (auto& e : events) {
-            Collider* self = e.self.Get();
-            Collider* other = e.other.Get();
-            if (!self || !other) continue;
-            SceneObject& obj = self->Object();
-            for (size_t k = 0; k < obj.components_.size(); ++k) {
-                Component& c = *obj.components_[k];
-                switch (e.kind) {
-                    case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-                    case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-                    case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-                    case ContactKind::CollisionEnter: {
-                        Collision col{other, self};
-                        Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
-                        break;
-                    }
+        TellContacts(events);
+        clock_.inPhysicsStep = false;
+    }
+}
+
+void World::TellContacts(const std::vector<ContactEvent>& events) {
+    for (auto& e : events) {
+        Collider* self = e.self.Get();
+        Collider* other = e.other.Get();
+        if (!self || !other) continue;
+        SceneObject& obj = self->Object();
+        for (size_t k = 0; k < obj.components_.size(); ++k) {
+            Component& c = *obj.components_[k];
+            switch (e.kind) {
+                case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+                case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+                case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+                case ContactKind::CollisionEnter: {
+                    Collision col{other, self};
+                    Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                    break;
                 }
             }
         }
-        clock_.inPhysicsStep = false;
     }
 }
 
@@ -619,8 +629,9 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
     try {
         json = Json::parse(text);
     } catch (const Json::parse_error& e) {
+        // e.byte counts the offending character itself; the position is where it stands.
         size_t line = 1, col = 1;
-        for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
             if (text[i] == '\n') {
                 ++line;
                 col = 1;
@@ -628,7 +639,11 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
                 ++col;
             }
         }
-        throw SceneError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": broken JSON");
+        // The parser's own words after its position, e.g. "syntax error ... unexpected '}'".
+        std::string why = e.what();
+        size_t at = why.find(": ", why.find("parse error"));
+        why = at == std::string::npos ? std::string() : ": " + why.substr(at + 2);
+        throw SceneError(label + ":" + std::to_string(line) + ":" + std::to_string(col) + ": broken JSON" + why);
     }
 
     SceneBuilder builder(*this, label);

@@ -130,6 +130,21 @@ TEST(Runner, SelectorsFindObjectsByComponentTagAndIndex) {
     EXPECT_EQ(r.report["log"][6], "box pressed 4");
 }
 
+TEST(Runner, TapsAndPressesReachInterfaceButtonsOnScreen) {
+    // An interface object's position is in screen pixels; the pointer must land on it.
+    Json script = Json::parse(R"({"scene": "Demo", "steps": [
+        {"tap": "SayButton"}, {"press": "Canvas/SayButton"}, {"release": true},
+        {"drag": "Ball", "to": "SayButton", "seconds": 0.1} ]})");
+    app::RunResult r = Play(script);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.report["log"], Json::parse(R"(["box says hello", "box says hello"])"));
+    // Dropped where the button shows on screen, the ball is in the bottom-right corner.
+    const Json* ball = FindObject(r.report["objects"], "Ball");
+    ASSERT_NE(ball, nullptr);
+    EXPECT_GT((*ball)["position"][0].get<double>(), 6.0);
+    EXPECT_LT((*ball)["position"][1].get<double>(), -3.0);
+}
+
 TEST(Runner, BadStepsStopTheRunNamingTheStep) {
     struct Case {
         const char* steps;

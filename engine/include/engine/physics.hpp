@@ -115,6 +115,9 @@ public:
     // One fixed step: moved objects are synced in, the world steps, moved bodies are
     // written back, and the contacts of the step come out in the order the game sees them.
     std::vector<ContactEvent> Step(double seconds);
+    // The exits of contacts that ended because an object is being destroyed, to be told at
+    // once while both sides still exist (the world calls it as it destroys objects).
+    std::vector<ContactEvent> TakeExitsOfDestroyed();
 
     // The collider under a world point nearest the camera (smallest depth; then the
     // higher sprite sorting order; then the object created last), or null.

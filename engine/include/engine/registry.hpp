@@ -54,6 +54,8 @@ public:
 };
 
 std::string JsonKind(const Json& j); // "a number", "a string", ... for messages
+// A JSON number as a float; throws FieldError naming `what` if it is none or too large.
+float ReadNumber(const Json& j, const char* what);
 
 // How a field type is read from a scene file. Specialised below for every supported type.
 template <typename T, typename Enable = void>
@@ -72,6 +74,7 @@ struct FieldTraits<int> {
     static constexpr const char* kName = "integer";
     static void Read(const Json& j, int& v, LoadContext&) {
         if (!j.is_number_integer()) throw FieldError("expected an integer, got " + JsonKind(j));
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > INT32_MAX) throw FieldError("integer out of range");
         auto x = j.get<long long>();
         if (x < INT32_MIN || x > INT32_MAX) throw FieldError("integer out of range");
         v = static_cast<int>(x);
@@ -82,7 +85,7 @@ struct FieldTraits<float> {
     static constexpr const char* kName = "number";
     static void Read(const Json& j, float& v, LoadContext&) {
         if (!j.is_number()) throw FieldError("expected a number, got " + JsonKind(j));
-        v = j.get<float>();
+        v = ReadNumber(j, "the number");
     }
 };
 template <>
@@ -93,7 +96,6 @@ struct FieldTraits<std::string> {
         v = j.get<std::string>();
     }
 };
-float ReadNumber(const Json& j, const char* what);
 template <>
 struct FieldTraits<Vec2> {
     static constexpr const char* kName = "2D vector";

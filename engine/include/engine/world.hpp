@@ -26,6 +26,7 @@ class PhysicsWorld;
 class Camera;
 class InterfaceDispatcher;
 struct InterfaceItem;
+struct ContactEvent;
 struct SceneDefinition;
 
 struct WorldConfig {
@@ -191,6 +192,7 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
     void RunUpdates();
     void EndFrame();

@@ -1,0 +1,440 @@
+// Physics contacts, pointer presses and releases, and the point pick, as game code relies on them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "test_support.hpp"
+
+using namespace engine;
+using testing_support::Recorder;
+
+namespace {
+
+// One frame of 0.02 s runs exactly one physics step of the default length.
+constexpr double kStep = 0.02;
+
+enum class Shape { Box, Circle, Capsule };
+
+struct Spec {
+    std::string name;
+    Vec3 position{};
+    std::optional<BodyType> body; // none: a collider without a rigid body (static)
+    bool trigger = false;
+    Shape shape = Shape::Box;
+};
+
+using Events = std::vector<std::string>;
+
+// A world with objects built from specs, each carrying a Recorder labelled with its name.
+struct Lab {
+    World world{testing_support::Registry(), WorldConfig{}};
+    std::vector<std::string> trace;
+
+    // Built inactive and then activated, as a scene load does, so the fields are in place
+    // when the components join the physics world.
+    SceneObject& Make(const Spec& s) {
+        SceneObject& o = world.CreateObject(s.name);
+        o.SetActive(false);
+        o.SetPosition(s.position);
+        Collider* c = nullptr;
+        switch (s.shape) {
+            case Shape::Box: c = o.AddComponent<BoxCollider>(); break;
+            case Shape::Circle: c = o.AddComponent<CircleCollider>(); break;
+            case Shape::Capsule: c = o.AddComponent<CapsuleCollider>(); break;
+        }
+        c->isTrigger = s.trigger;
+        if (s.body) {
+            auto* rb = o.AddComponent<RigidBody>();
+            rb->gravityScale = 0;
+            rb->bodyType = *s.body;
+        }
+        Listen(o);
+        o.SetActive(true);
+        return o;
+    }
+    Recorder& Listen(SceneObject& o) {
+        auto* r = o.AddComponent<Recorder>();
+        r->label = o.Name();
+        r->trace = &trace;
+        return *r;
+    }
+    void Step(int steps = 1) {
+        for (int i = 0; i < steps; ++i) world.Frame(kStep);
+    }
+    // The events of the given kinds noted since the last call, in the order they were told.
+    Events Take(std::initializer_list<const char*> kinds = {":enter ", ":stay ", ":exit ", ":collide "}) {
+        Events out;
+        for (auto& t : trace)
+            for (const char* kind : kinds)
+                if (t.find(kind) != std::string::npos) out.push_back(t);
+        trace.clear();
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------- trigger contacts
+
+TEST(TriggerContacts, EnterThenStayEveryStepThenExitWhenApart) {
+    Lab lab;
+    SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"}));
+    for (int i = 0; i < 3; ++i) {
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"})) << "step " << i;
+    }
+    ball.SetPosition({5, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"}));
+    lab.Step(3);
+    EXPECT_EQ(lab.Take(), Events{});
+}
+
+TEST(TriggerContacts, EndWhenEitherSideIsDisabledDeactivatedOrDestroyed) {
+    using End = std::function<void(World&, SceneObject&, SceneObject&)>; // world, ball, zone
+    struct Case {
+        const char* what;
+        End end;
+        Events events; // told by the end of the frame in which the contact ended
+    };
+    const Events exits{"ball:exit zone", "zone:exit ball"};
+    // Destruction waits for the end of the frame, so that frame's step still sees a stay.
+    const Events stayThenExits{"ball:stay zone", "zone:stay ball", "ball:exit zone", "zone:exit ball"};
+    const std::vector<Case> cases{
+        {"ball's collider disabled",
+         [](World&, SceneObject& b, SceneObject&) { b.GetComponent<Collider>()->SetEnabled(false); }, exits},
+        {"zone's collider disabled",
+         [](World&, SceneObject&, SceneObject& z) { z.GetComponent<Collider>()->SetEnabled(false); }, exits},
+        {"ball deactivated", [](World&, SceneObject& b, SceneObject&) { b.SetActive(false); }, exits},
+        {"zone deactivated", [](World&, SceneObject&, SceneObject& z) { z.SetActive(false); }, exits},
+        {"ball destroyed", [](World& w, SceneObject& b, SceneObject&) { w.Destroy(b); }, stayThenExits},
+        {"zone destroyed", [](World& w, SceneObject&, SceneObject& z) { w.Destroy(z); }, stayThenExits},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& zone = lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+        lab.Step(2);
+        ASSERT_EQ(lab.Take().size(), 4u) << c.what; // enters, then stays
+        c.end(lab.world, ball, zone);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), c.events) << c.what;
+        lab.Step(2);
+        EXPECT_EQ(lab.Take(), Events{}) << c.what << ": nothing after the exit";
+    }
+}
+
+TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& zone = lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    auto* col = zone.GetComponent<Collider>();
+    lab.Step();
+    lab.Take();
+
+    col->SetEnabled(false);
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"}));
+    col->SetEnabled(true);
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"}));
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
+
+    // Off and on again between two steps: the exit is told before the new enter.
+    col->SetEnabled(false);
+    col->SetEnabled(true);
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball", "ball:enter zone", "zone:enter ball"}));
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
+}
+
+TEST(TriggerContacts, NeedATriggerOrTwoSolidsAndADynamicBody) {
+    struct Case {
+        Spec a, b;
+        Events events; // the first step's events
+    };
+    const auto dyn = BodyType::Dynamic, kin = BodyType::Kinematic, stat = BodyType::Static;
+    const std::optional<BodyType> none;
+    const std::vector<Case> cases{
+        {{"a", {}, dyn, false}, {"b", {}, none, true}, {"a:enter b", "b:enter a"}},
+        {{"a", {}, dyn, true}, {"b", {}, none, false}, {"a:enter b", "b:enter a"}},
+        {{"a", {}, dyn, true}, {"b", {}, dyn, true}, {"a:enter b", "b:enter a"}},
+        {{"a", {}, kin, true}, {"b", {}, dyn, false}, {"a:enter b", "b:enter a"}},
+        {{"a", {}, none, false}, {"b", {}, none, true}, {}},
+        {{"a", {}, kin, false}, {"b", {}, none, true}, {}},
+        {{"a", {}, kin, false}, {"b", {}, kin, true}, {}},
+        {{"a", {}, stat, false}, {"b", {}, none, true}, {}},
+        {{"a", {}, kin, true}, {"b", {}, stat, true}, {}},
+        {{"a", {}, dyn, false}, {"b", {}, none, false}, {"a:collide b", "b:collide a"}},
+        {{"a", {}, dyn, false}, {"b", {}, dyn, false}, {"a:collide b", "b:collide a"}},
+        {{"a", {}, dyn, false}, {"b", {}, kin, false}, {"a:collide b", "b:collide a"}},
+        {{"a", {}, kin, false}, {"b", {}, none, false}, {}},
+        {{"a", {}, kin, false}, {"b", {}, kin, false}, {}},
+    };
+    auto kind = [](const Spec& s) {
+        std::string k = !s.body                          ? "no body"
+                        : *s.body == BodyType::Dynamic   ? "dynamic"
+                        : *s.body == BodyType::Kinematic ? "kinematic"
+                                                         : "static";
+        return k + (s.trigger ? " trigger" : " solid");
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make(c.a);
+        lab.Make(c.b);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), c.events) << kind(c.a) << " with " << kind(c.b);
+    }
+}
+
+TEST(TriggerContacts, AColliderOfSeveralPartsMakesOneContact) {
+    // A capsule is a box and two circles; the trigger sees one collider, not three.
+    Lab lab;
+    SceneObject& pill = lab.Make({"pill", {0, 0, 0}, BodyType::Dynamic, false, Shape::Capsule});
+    lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"pill:enter zone", "zone:enter pill"}));
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"pill:stay zone", "zone:stay pill"}));
+    pill.SetPosition({0, 0.9f, 0}); // only its lower circle still overlaps
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"pill:stay zone", "zone:stay pill"}));
+    pill.SetPosition({0, 5, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"pill:exit zone", "zone:exit pill"}));
+}
+
+TEST(TriggerContacts, MovingByPositionTakesEffectAtTheNextStep) {
+    struct Case {
+        const char* what;
+        int restSteps; // steps before the move, long enough for a resting body to settle
+        bool moveZone; // move the static trigger onto the body instead of the body into it
+    };
+    for (const Case& c : {Case{"body moved in", 1, false}, Case{"body moved in after resting", 100, false},
+                          Case{"trigger moved onto a resting body", 100, true}}) {
+        Lab lab;
+        SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, true});
+        lab.Step(c.restSteps);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what;
+        (c.moveZone ? zone : ball).SetPosition(c.moveZone ? Vec3{0, 0, 0} : Vec3{5, 0, 0});
+        EXPECT_EQ(lab.Take(), Events{}) << c.what << ": nothing before a step";
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+        (c.moveZone ? zone : ball).SetPosition(c.moveZone ? Vec3{5, 0, 0} : Vec3{0, 0, 0});
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"})) << c.what;
+    }
+}
+
+TEST(TriggerContacts, TimeScaleZeroRunsNoStepAndNoContacts) {
+    Lab lab;
+    lab.world.SetTimeScale(0);
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    lab.Step(10);
+    EXPECT_EQ(lab.Take({":physics", ":enter ", ":stay ", ":collide "}), Events{});
+    EXPECT_EQ(lab.world.Time().fixedTime, 0.0);
+    lab.world.SetTimeScale(1);
+    lab.Step();
+    EXPECT_EQ(lab.Take({":physics", ":enter "}),
+              (Events{"ball:physics", "zone:physics", "ball:enter zone", "zone:enter ball"}));
+}
+
+TEST(TriggerContacts, DisabledComponentsStillGetContactEvents) {
+    Lab lab;
+    SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& zone = lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    zone.GetComponent<Recorder>()->SetEnabled(false);
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"}));
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
+    ball.SetPosition({5, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"}));
+}
+
+// ---------------------------------------------------------------- collisions
+
+TEST(Collisions, EnterOnceOnBothSidesWhenASolidBodyHitsAnother) {
+    Lab lab;
+    SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    lab.Make({"wall", {3, 0, 0}, std::nullopt, false});
+    ball.GetComponent<RigidBody>()->SetVelocity({10, 0});
+    lab.Step(60); // reaches the wall after about 0.2 s and stays against it
+    EXPECT_EQ(lab.Take(), (Events{"ball:collide wall", "wall:collide ball"}));
+    EXPECT_LT(ball.Position().x, 2.0f + 1e-2f); // stopped by the wall, not through it
+}
+
+// ---------------------------------------------------------------- pointer events
+
+// A lab with a main camera at depth -10 showing -8.9..8.9 by -5..5 on a 1280 x 720 screen.
+struct PointerLab : Lab {
+    PointerLab() {
+        SceneObject& cam = world.CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.SetPosition({0, 0, -10});
+        cam.AddComponent<Camera>()->orthographicSize = 5; // 72 pixels per unit
+    }
+    static Vec2 Screen(Vec2 world) { return {640 + world.x * 72, 360 + world.y * 72}; }
+    void Press(Vec2 at) {
+        InputState in;
+        in.pointer = Screen(at);
+        in.pressed = in.held = true;
+        world.SetInput(in);
+        world.Frame(testing_support::kFrame);
+    }
+    void Release(Vec2 at) {
+        InputState in;
+        in.pointer = Screen(at);
+        in.released = true;
+        world.SetInput(in);
+        world.Frame(testing_support::kFrame);
+    }
+    SceneObject& Tile(const std::string& name, Vec3 pos, std::optional<int> sortingOrder, bool trigger = false) {
+        SceneObject& o = Make({name, pos, std::nullopt, trigger});
+        if (sortingOrder) o.AddComponent<SpriteRenderer>()->sortingOrder = *sortingOrder;
+        return o;
+    }
+    Events Taken() { return Take({":press", ":release"}); }
+};
+
+TEST(Pointer, PressGoesToTheColliderNearestTheCamera) {
+    struct Tl {
+        const char* name;
+        float z;
+        std::optional<int> order;
+        bool trigger = false;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Tl> tiles; // in creation order, all under the pointer
+        const char* pressed;
+    };
+    const std::vector<Case> cases{
+        {"smaller depth wins", {{"near", -1, 0}, {"far", 0, 9}}, "near"},
+        {"smaller depth wins, created first", {{"far", 0, 9}, {"near", -1, 0}}, "near"},
+        {"same depth: higher sorting order", {{"high", 0, 5}, {"low", 0, 2}}, "high"},
+        {"same depth: higher sorting order, created last", {{"low", 0, 2}, {"high", 0, 5}}, "high"},
+        {"same depth and order: created last", {{"first", 0, 3}, {"last", 0, 3}}, "last"},
+        {"no sprites: created last", {{"first", 0, {}}, {"last", 0, {}}}, "last"},
+        {"a trigger counts", {{"solid", 0, 1}, {"trigger", -2, 0, true}}, "trigger"},
+        {"one alone", {{"only", 3, {}}}, "only"},
+    };
+    for (const Case& c : cases) {
+        PointerLab p;
+        for (auto& t : c.tiles) p.Tile(t.name, {0, 0, t.z}, t.order, t.trigger);
+        p.Press({0.1f, 0.1f});
+        EXPECT_EQ(p.Taken(), Events{c.pressed + std::string(":press")}) << c.what;
+        p.Release({0.1f, 0.1f});
+        EXPECT_EQ(p.Taken(), Events{c.pressed + std::string(":release")}) << c.what;
+    }
+}
+
+TEST(Pointer, PressOnNothingReachesNobody) {
+    PointerLab p;
+    p.Tile("box", {0, 0, 0}, 0);
+    p.Press({3, 3});
+    p.Release({0, 0});
+    EXPECT_EQ(p.Taken(), Events{});
+}
+
+TEST(Pointer, ReleaseGoesToThePressedObjectWhereverThePointerIs) {
+    PointerLab p;
+    p.Tile("a", {-2, 0, 0}, 0);
+    p.Tile("b", {2, 0, 0}, 0);
+    p.Press({-2, 0});
+    EXPECT_EQ(p.Taken(), Events{"a:press"});
+    p.Release({2, 0}); // over b
+    EXPECT_EQ(p.Taken(), Events{"a:release"});
+    p.Press({2, 0});
+    p.Release({6, 3}); // over nothing
+    EXPECT_EQ(p.Taken(), (Events{"b:press", "b:release"}));
+}
+
+TEST(Pointer, DisabledComponentsGetNeitherPressNorRelease) {
+    PointerLab p;
+    SceneObject& a = p.Tile("a", {0, 0, 0}, 0);
+    Recorder& off = p.Listen(a);
+    off.label = "off";
+    off.SetEnabled(false);
+    p.Press({0, 0});
+    p.Release({0, 0});
+    EXPECT_EQ(p.Taken(), (Events{"a:press", "a:release"}));
+
+    // Disabled between press and release: no release.
+    Recorder& on = *a.GetComponent<Recorder>();
+    p.Press({0, 0});
+    on.SetEnabled(false);
+    p.Release({0, 0});
+    EXPECT_EQ(p.Taken(), Events{"a:press"});
+}
+
+TEST(Pointer, ADisabledColliderIsNotPressed) {
+    PointerLab p;
+    p.Tile("under", {0, 0, 1}, 0);
+    SceneObject& over = p.Tile("over", {0, 0, 0}, 0);
+    over.GetComponent<Collider>()->SetEnabled(false);
+    p.Press({0, 0});
+    EXPECT_EQ(p.Taken(), Events{"under:press"});
+}
+
+// ---------------------------------------------------------------- point pick
+
+TEST(PointPick, PointFirstThenAlongTheRay) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    struct Case {
+        Vec2 origin, direction;
+        float distance;
+        const char* picked; // null: nothing
+    };
+    // "a" covers -0.5..0.5 and "b" 4.5..5.5 on the x axis.
+    const std::vector<Case> cases{
+        {{0.2f, 0}, {1, 0}, kInf, "a"}, // under the point, whatever the ray
+        {{0.2f, 0}, {0, 0}, 0, "a"},     {{5, 0.3f}, {-1, 0}, -1, "b"},
+        {{2, 0}, {1, 0}, kInf, "b"}, // along the ray, unlimited
+        {{2, 0}, {1, 0}, 10, "b"},       {{2, 0}, {1, 0}, 3, "b"},
+        {{2, 0}, {1, 0}, 2, nullptr},  // stops short of b's edge at 2.5
+        {{2, 0}, {10, 0}, 2, nullptr}, // the distance is in world units, not in directions
+        {{2, 0}, {-1, 0}, kInf, "a"},    {{-3, 0}, {1, 0}, kInf, "a"},    // the first one along the ray
+        {{2, 0}, {0, 1}, kInf, nullptr}, {{2, 0}, {0, 0}, kInf, nullptr}, // zero direction: at the point only
+        {{2, 0}, {1, 0}, 0, nullptr},                                     // non-positive distance: at the point only
+        {{2, 0}, {1, 0}, -4, nullptr},   {{2, 0}, {nan, 0}, kInf, nullptr},
+        {{2, 0}, {1, 0}, nan, nullptr},  {{9, 9}, {0, 0}, 0, nullptr},
+    };
+    Lab lab;
+    lab.Make({"a", {0, 0, 0}, std::nullopt, false});
+    lab.Make({"b", {5, 0, 0}, std::nullopt, true});
+    for (const Case& c : cases) {
+        Collider* got = lab.world.Physics().Pick(c.origin, c.direction, c.distance);
+        std::string name = got ? got->Object().Name() : "nothing";
+        EXPECT_EQ(name, c.picked ? c.picked : "nothing")
+            << "from (" << c.origin.x << ", " << c.origin.y << ") towards (" << c.direction.x << ", " << c.direction.y
+            << ") up to " << c.distance;
+    }
+}
+
+TEST(PointPick, SeesObjectsWhereTheyAreNowAndNearestTheCamera) {
+    Lab lab;
+    SceneObject& a = lab.Make({"a", {0, 0, 0}, std::nullopt, false});
+    lab.Make({"b", {0, 0, -1}, std::nullopt, false});
+    Collider* got = lab.world.Physics().PickPoint({0, 0});
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->Object().Name(), "b");
+    a.SetPosition({3, 0, 0}); // no step since
+    got = lab.world.Physics().PickPoint({3, 0});
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->Object().Name(), "a");
+    got = lab.world.Physics().Pick({6, 0}, {-1, 0});
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->Object().Name(), "a");
+}
+
+} // namespace
