@@ -1,8 +1,10 @@
 #include "paths.hpp"
 
-#include <unistd.h>
+#include <SDL.h>
+
 #include <cstdlib>
 #include <system_error>
+#include <unistd.h>
 
 namespace app {
 
@@ -23,14 +25,21 @@ std::filesystem::path ProgramDir(const char* argv0) {
 std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0) {
     if (given) return *given;
     auto dir = ProgramDir(argv0);
-    for (auto candidate :
-         {dir / "../share/brimlow/assets", dir / "assets", std::filesystem::path(BRIMLOW_INSTALLED_ASSETS),
-          std::filesystem::path(BRIMLOW_SOURCE_ASSETS)})
+    for (auto candidate : {dir / "../share/brimlow/assets", dir / "assets", std::filesystem::path(BRIMLOW_INSTALLED_ASSETS),
+                           std::filesystem::path(BRIMLOW_SOURCE_ASSETS)})
         if (HoldsScenes(candidate)) return candidate.lexically_normal();
     return {};
 }
 
 std::filesystem::path DefaultDataDir() {
+    // With the display running, SDL knows the platform's place for per-user data.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (char* pref = SDL_GetPrefPath("", "brimlow")) {
+            std::filesystem::path dir(pref);
+            SDL_free(pref);
+            return dir.parent_path();  // SDL's path ends in a separator
+        }
+    }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brimlow";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local/share/brimlow";
