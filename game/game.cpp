@@ -1,11 +1,15 @@
 #include "game.hpp"
 
+#include "menus/register_menus.hpp"
+#include "shell/register_shell.hpp"
 #include "staff/staff.hpp"
 
 namespace Brimlow {
 
 void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
+    RegisterShell(registry);
+    RegisterMenus(registry);
     RegisterStaff(registry);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -124,8 +125,9 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Text>("Text");
     r.Add<Image>("Image");
     r.Add<Button>("Button");
-    RegisterInterfaceComponents(r);
     RegisterMotionComponents(r);
+    RegisterAudioComponents(r);
+    RegisterInterfaceComponents(r);
 }
 
 } // namespace engine

@@ -46,6 +46,7 @@ public:
 
     void OnFirstFrame() override;
     void OnDisabled() override;
+    void OnDestroyed() override;
 
     static void Describe(ClassBuilder<AudioSource>& c) {
         c.Field("clip", &AudioSource::clip)
@@ -66,5 +67,8 @@ private:
     Voice main_{-1, 0};
     bool mainPlaying_ = false;
 };
+
+// Registers AudioSource (RegisterEngineComponents calls it).
+void RegisterAudioComponents(ComponentRegistry& registry);
 
 } // namespace engine

@@ -24,6 +24,7 @@ namespace engine {
 
 class PhysicsWorld;
 class Camera;
+class AudioBackend;
 class InterfaceDispatcher;
 struct InterfaceItem;
 struct ContactEvent;
@@ -61,6 +62,9 @@ public:
     engine::Journal& Journal() { return journal_; }
     Platform& GetPlatform() { return *platform_; }
     void SetPlatform(Platform* platform) { platform_ = platform ? platform : &nullPlatform_; }
+    // What makes sound heard (none headless); audio sources keep their state either way.
+    void SetAudioBackend(AudioBackend* backend) { audio_ = backend; }
+    AudioBackend* Audio() const { return audio_; }
     Random& Rng() { return random_; }
     const Clock& Time() const { return clock_; }
     void SetTimeScale(double scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
@@ -213,6 +217,7 @@ private:
     engine::Journal journal_;
     Platform nullPlatform_;
     Platform* platform_ = &nullPlatform_;
+    AudioBackend* audio_ = nullptr;
     Random random_;
     Clock clock_;
     InputState input_;
