@@ -1,6 +1,7 @@
 #include "game.hpp"
 
 #include "menus/register_menus.hpp"
+#include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
 #include "staff/staff.hpp"
 
@@ -11,6 +12,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterShell(registry);
     RegisterMenus(registry);
     RegisterStaff(registry);
+    RegisterMinicar(registry);
 }
 
 } // namespace Brimlow
