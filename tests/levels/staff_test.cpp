@@ -22,8 +22,11 @@ TEST(StaffRoomPlay, WalkersAndTheCarriedOneAreHandledTheOneAtTheNoticeboardStays
     const auto& objects = p.report["objects"];
     EXPECT_FALSE(play::ObjectNamed(objects, "Kit"));
     const play::Json* noor = play::ObjectNamed(objects, "Noor");
+    const play::Json* board = play::ObjectNamed(objects, "Noticeboard");
     ASSERT_TRUE(noor) << "touching the noticeboard hands nobody over";
-    EXPECT_NEAR((*noor)["position"][0].get<double>(), 5.0, 1.4);
+    ASSERT_TRUE(board);
+    EXPECT_NEAR((*noor)["position"][0].get<double>(), (*board)["position"][0].get<double>(), 0.1)
+        << "Noor stands at the noticeboard";
 }
 
 } // namespace
