@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include "levels/scene_3/register_scene3.hpp"
 #include "menus/register_menus.hpp"
 #include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
@@ -13,6 +14,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterMenus(registry);
     RegisterStaff(registry);
     RegisterMinicar(registry);
+    RegisterScene3(registry);
 }
 
 } // namespace Brimlow
