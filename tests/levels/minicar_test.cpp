@@ -51,8 +51,12 @@ TEST(MiniCarPlay, ARunFromThePausedStartToTheCrashAndAFreshRun) {
 
     EXPECT_EQ(play::EffectIndices(r), (std::vector<int>{1, 9, 1}));
     double crashAt = -1;
-    for (const auto& e : r["effects"])
-        if (e["index"] == 9) crashAt = e["time"].get<double>();
+    for (const auto& e : r["effects"]) {
+        if (e["index"] != 9) continue;
+        crashAt = e["time"].get<double>();
+        EXPECT_EQ(e["op"], "PlayEffect");
+        EXPECT_TRUE(e["played"].get<bool>()) << "the crash is heard";
+    }
     ASSERT_EQ(r["ads"].size(), 1u);
     EXPECT_EQ(r["ads"][0]["call"], "ShowInterstitial");
     EXPECT_DOUBLE_EQ(r["ads"][0]["time"].get<double>(), crashAt) << "the interstitial comes with the crash";
