@@ -24,10 +24,10 @@ namespace engine {
 
 class PhysicsWorld;
 class Camera;
-class AudioBackend;
 class InterfaceDispatcher;
 struct InterfaceItem;
 struct ContactEvent;
+class AudioBackend;
 struct SceneDefinition;
 
 struct WorldConfig {
@@ -62,12 +62,14 @@ public:
     engine::Journal& Journal() { return journal_; }
     Platform& GetPlatform() { return *platform_; }
     void SetPlatform(Platform* platform) { platform_ = platform ? platform : &nullPlatform_; }
-    // What makes sound heard (none headless); audio sources keep their state either way.
-    void SetAudioBackend(AudioBackend* backend) { audio_ = backend; }
-    AudioBackend* Audio() const { return audio_; }
     Random& Rng() { return random_; }
     const Clock& Time() const { return clock_; }
     void SetTimeScale(double scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+    // Holds the whole world still (the window lost focus, the app went to the background):
+    // while paused a frame runs nothing and moves no clock, and its input is dropped.
+    // The game's own time scale is left as it is.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
     void SetPhysicsStep(double seconds);
     PhysicsWorld& Physics() { return *physics_; }
     const std::filesystem::path& AssetsDir() const { return config_.assets; }
@@ -75,6 +77,18 @@ public:
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
     // The first active camera tagged "MainCamera", else the first active camera.
     Camera* MainCamera() const;
+    // The back end that makes audio sources heard; not owned, set before the first scene
+    // loads. Without one (headless) sources keep their state from the clips' lengths and
+    // stay silent.
+    void SetAudioBackend(AudioBackend* backend);
+    AudioBackend* AudioBackendOrNull() const { return audio_; }
+    // Holds all sound while the window is away (focus lost): the back end pauses every
+    // voice and the audio clock stands still, so each source goes on where it stopped.
+    void SetAudioPaused(bool paused);
+    bool AudioPaused() const { return audioPaused_; }
+    // The clock audio sources follow: the unscaled frame times, summed while sound is not
+    // held. The time scale does not touch it.
+    double AudioTime() const { return audioTime_; }
     // ---- the interface (ui.hpp) ----
     // The frame lays the interface out at the start of its pointer step, after pointer
     // events and at its end; call this after changing rectangles outside a frame.
@@ -212,7 +226,6 @@ private:
     engine::Journal journal_;
     Platform nullPlatform_;
     Platform* platform_ = &nullPlatform_;
-    AudioBackend* audio_ = nullptr;
     Random random_;
     Clock clock_;
     InputState input_;
@@ -221,6 +234,10 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
+    bool paused_ = false;
+    AudioBackend* audio_ = nullptr;
+    bool audioPaused_ = false;
+    double audioTime_ = 0;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
