@@ -1,0 +1,140 @@
+#pragma once
+// Shared fixture for the game's tests: the game's registry plus a test level controller,
+// a platform that records what the game asks of the system (as the headless runner does),
+// and a world stepping at a fixed frame time. Objects are built in code: made inactive,
+// given their components and fields, then activated, as a scene load does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/builtin.hpp"
+#include "engine/world.hpp"
+#include "game.hpp"
+#include "shell/level_completion.hpp"
+
+namespace game_testing {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// A level controller with the common completion members, as every level's GameManager.
+class TestLevel : public Brimlow::LevelCompletion {
+public:
+    TestLevel() : LevelCompletion(1.5) {}
+    using LevelCompletion::CompletePanel;
+    using LevelCompletion::UnlockLevel;
+    static void Describe(engine::ClassBuilder<TestLevel>& c) { DescribeCompletion(c); }
+};
+
+// The same with the panel 2 seconds later and an interstitial with it.
+class TestLevelWithAdvert : public Brimlow::LevelCompletion {
+public:
+    TestLevelWithAdvert() : LevelCompletion(2.0, true) {}
+    using LevelCompletion::CompletePanel;
+    static void Describe(engine::ClassBuilder<TestLevelWithAdvert>& c) { DescribeCompletion(c); }
+};
+
+inline engine::ComponentRegistry& Registry() {
+    static engine::ComponentRegistry r = [] {
+        engine::ComponentRegistry reg;
+        Brimlow::RegisterGame(reg);
+        reg.Add<TestLevel>("Test::Level");
+        reg.Add<TestLevelWithAdvert>("Test::LevelWithAdvert");
+        return reg;
+    }();
+    return r;
+}
+
+inline std::filesystem::path FixturesDir() {
+    const char* env = std::getenv("BRIMLOW_TEST_FIXTURES");
+    return env ? std::filesystem::path(env) : std::filesystem::path("tests/fixtures");
+}
+
+// Records every request as the headless runner's platform does.
+class RecordingPlatform : public engine::Platform {
+public:
+    engine::World* world = nullptr;
+    std::vector<std::string> urls;
+    bool quit = false;
+
+    void OpenUrl(const std::string& url) override { urls.push_back(url); }
+    void Quit() override { quit = true; }
+    void AdInitialize() override { Ad("Initialize"); }
+    void AdShowInterstitial() override { Ad("ShowInterstitial"); }
+    void AdShowBanner() override { Ad("ShowBanner"); }
+    void AdHideBanner() override { Ad("HideBanner"); }
+
+private:
+    void Ad(const char* call) { world->Journal().Add("ads", {{"call", call}}, world->Time().unscaledTime); }
+};
+
+inline engine::WorldConfig GameConfig() {
+    engine::WorldConfig c;
+    c.assets = FixturesDir() / "game";
+    return c;
+}
+
+class GameTest : public ::testing::Test {
+protected:
+    GameTest() : world(Registry(), GameConfig()) {
+        platform.world = &world;
+        world.SetPlatform(&platform);
+    }
+
+    // Builds an object: `setup` adds components and sets fields while the object is still
+    // inactive, then it becomes active (creation and enabled steps), unless `active` is false.
+    engine::SceneObject& Make(const std::string& name, const std::function<void(engine::SceneObject&)>& setup = {},
+                              engine::SceneObject* parent = nullptr, bool active = true) {
+        engine::SceneObject& o = world.CreateObject(name, parent);
+        o.SetActive(false);
+        if (setup) setup(o);
+        if (active) o.SetActive(true);
+        return o;
+    }
+    engine::Camera& MakeCamera(float size = 5) {
+        engine::Camera* cam = nullptr;
+        Make("Main Camera", [&](engine::SceneObject& o) {
+            o.SetTag("MainCamera");
+            o.SetPosition({0, 0, -10});
+            cam = o.AddComponent<engine::Camera>();
+            cam->orthographicSize = size;
+        });
+        return *cam;
+    }
+    void Run(int frames, double dt = kFrame) {
+        for (int i = 0; i < frames; ++i) world.Frame(dt);
+    }
+    // Runs whole frames until at least `seconds` of frame time have passed.
+    void RunFor(double seconds, double dt = kFrame) {
+        double end = world.Time().unscaledTime + seconds - 1e-9;
+        while (world.Time().unscaledTime < end) world.Frame(dt);
+    }
+    std::vector<std::string> AdCalls() {
+        std::vector<std::string> out;
+        for (const auto& e : world.Journal().Section("ads")) out.push_back(e["call"].get<std::string>());
+        return out;
+    }
+    const nlohmann::json& Effects() { return world.Journal().Section("effects"); }
+
+    RecordingPlatform platform;
+    engine::World world;
+};
+
+// Names parameterised cases by their `name` field.
+struct CaseName {
+    template <typename P>
+    std::string operator()(const ::testing::TestParamInfo<P>& c) const {
+        return c.param.name;
+    }
+};
+
+template <typename T>
+engine::CompRef<T> Ref(T* c) {
+    return c->template RefAs<T>();
+}
+
+} // namespace game_testing
