@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -124,6 +125,7 @@ void RegisterEngineComponents(ComponentRegistry& r) {
     r.Add<Image>("Image");
     r.Add<Button>("Button");
     RegisterMotionComponents(r);
+    RegisterAudioComponents(r);
     RegisterInterfaceComponents(r);
 }
 

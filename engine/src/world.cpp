@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "interface.hpp"
@@ -38,6 +39,17 @@ SceneObject* World::InterfaceElementAt(Vec2 screen) { return interface_->Element
 
 void World::SetPhysicsStep(double seconds) {
     if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
+}
+
+void World::SetAudioBackend(AudioBackend* backend) {
+    audio_ = backend;
+    if (audio_ && audioPaused_) audio_->SetPaused(true);
+}
+
+void World::SetAudioPaused(bool paused) {
+    if (paused == audioPaused_) return;
+    audioPaused_ = paused;
+    if (audio_) audio_->SetPaused(paused);
 }
 
 template <typename F>
@@ -584,6 +596,7 @@ void World::Frame(double unscaledSeconds) {
     ++clock_.frame;
     clock_.unscaledDelta = unscaledSeconds;
     clock_.unscaledTime += unscaledSeconds;
+    if (!audioPaused_) audioTime_ += unscaledSeconds;
     clock_.delta = std::min(unscaledSeconds, Clock::kMaxFrame) * clock_.timeScale;
     clock_.gameTime += clock_.delta;
     updatesDone_ = false;

@@ -54,7 +54,8 @@ void SoundManager::StopEffect(int index) {
 
 void SoundManager::PlayMusic() {
     bool played = false;
-    if (engine::AudioSource* music = MusicSource.Get()) {
+    // Without a music clip there is nothing to start.
+    if (engine::AudioSource* music = MusicSource.Get(); music && !musicClip.Empty()) {
         music->clip = musicClip;
         music->Play();
         played = true;

@@ -173,6 +173,16 @@ TEST_F(SoundTest, CheckOnStartAppliesTheStoredSwitches) {
     EXPECT_EQ(music->volume, 1.0f);
 }
 
+TEST_F(SoundTest, PlayMusicWithoutAClipStartsNothing) {
+    SoundManager& sound = MakeManager();
+    sound.musicClip = {};
+    Run(1);
+    sound.PlayMusic();
+    EXPECT_FALSE(music->IsPlaying());
+    EXPECT_EQ(Played("PlayMusic"), std::vector<bool>{false});
+    EXPECT_TRUE(world.Log().Warnings().empty());
+}
+
 TEST_F(SoundTest, MenuStartsTheMusicOnceAndKeepsASwitchedOffSoundOff) {
     world.Settings().SetInt("MusicOn", 0);
     world.Settings().SetInt("SoundOn", 0);

@@ -27,6 +27,7 @@ class Camera;
 class InterfaceDispatcher;
 struct InterfaceItem;
 struct ContactEvent;
+class AudioBackend;
 struct SceneDefinition;
 
 struct WorldConfig {
@@ -71,6 +72,18 @@ public:
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
     // The first active camera tagged "MainCamera", else the first active camera.
     Camera* MainCamera() const;
+    // The back end that makes audio sources heard; not owned, set before the first scene
+    // loads. Without one (headless) sources keep their state from the clips' lengths and
+    // stay silent.
+    void SetAudioBackend(AudioBackend* backend);
+    AudioBackend* AudioBackendOrNull() const { return audio_; }
+    // Holds all sound while the window is away (focus lost): the back end pauses every
+    // voice and the audio clock stands still, so each source goes on where it stopped.
+    void SetAudioPaused(bool paused);
+    bool AudioPaused() const { return audioPaused_; }
+    // The clock audio sources follow: the unscaled frame times, summed while sound is not
+    // held. The time scale does not touch it.
+    double AudioTime() const { return audioTime_; }
     // ---- the interface (ui.hpp) ----
     // The frame lays the interface out at the start of its pointer step, after pointer
     // events and at its end; call this after changing rectangles outside a frame.
@@ -216,6 +229,9 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
+    AudioBackend* audio_ = nullptr;
+    bool audioPaused_ = false;
+    double audioTime_ = 0;
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;
