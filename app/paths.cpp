@@ -23,8 +23,9 @@ std::filesystem::path ProgramDir(const char* argv0) {
 std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0) {
     if (given) return *given;
     auto dir = ProgramDir(argv0);
+    // Beside the program first: a build tree's assets folder holds the generated sounds.
     for (auto candidate :
-         {dir / "../share/brimlow/assets", dir / "assets", std::filesystem::path(BRIMLOW_INSTALLED_ASSETS),
+         {dir / "assets", dir / "../share/brimlow/assets", std::filesystem::path(BRIMLOW_INSTALLED_ASSETS),
           std::filesystem::path(BRIMLOW_SOURCE_ASSETS)})
         if (HoldsScenes(candidate)) return candidate.lexically_normal();
     return {};

@@ -1,6 +1,8 @@
 #include "game.hpp"
 
 #include "levels/scene_2/register_scene_2.hpp"
+#include "levels/scene_3/register_scene3.hpp"
+#include "levels/scene_4/register_scene_4.hpp"
 #include "menus/register_menus.hpp"
 #include "shell/register_shell.hpp"
 
@@ -11,6 +13,8 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterShell(registry);
     RegisterMenus(registry);
     RegisterScene2(registry);
+    RegisterScene3(registry);
+    RegisterScene4(registry);
 }
 
 } // namespace Brimlow
