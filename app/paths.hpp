@@ -5,11 +5,13 @@
 
 namespace app {
 
-// The assets folder: the one given, else next to the installed program, else the
-// source tree this program was built from. Empty when none holds the scenes.
+// The assets folder: the one given, else the one beside the program (a build tree's, with
+// the generated sounds), else the installed one, else the source tree this program was
+// built from. Empty when none holds the scenes.
 std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0);
 
-// The per-user data folder ($XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow).
+// The per-user data folder: SDL's preference folder for the game once the display is
+// started, else $XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow.
 std::filesystem::path DefaultDataDir();
 
 } // namespace app
