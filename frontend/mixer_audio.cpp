@@ -167,7 +167,8 @@ int MixerAudio::Play(const engine::AudioClip& clip, float volume, float pitch, b
     if (!sound || !sound->chunk) return 0;
     int channel = FreeChannel();
     if (channel < 0) {
-        Say("every mixer channel is busy; \"" + clip.path + "\" is dropped");
+        if (!saidBusy_) Say("every mixer channel is busy; sounds are dropped until one is free");
+        saidBusy_ = true;
         return 0;
     }
     Mix_Volume(channel, MixVolume(volume));

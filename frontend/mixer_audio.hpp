@@ -88,6 +88,7 @@ private:
     LogLine log_;
     bool open_ = false;
     bool paused_ = false;
+    bool saidBusy_ = false;
     int rate_ = 44100;
     int channels_ = 2;
     bool canPitch_ = false; // the device takes 16-bit samples, which the resampler makes

@@ -43,7 +43,10 @@ GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions 
     : options_(std::move(options)), world_(registry, Config(options_)), platform_(world_.Log()) {}
 
 GameWindow::~GameWindow() {
-    // The renderer's textures go before the renderer, the renderer before the window.
+    // The world lets go of the sound before it goes; the renderer's textures go before the
+    // renderer, the renderer before the window.
+    world_.SetAudioBackend(nullptr);
+    audio_.reset();
     scene_.reset();
     renderer_.reset();
     window_.reset();
@@ -80,6 +83,10 @@ int GameWindow::Open() {
     std::filesystem::path font = TextPainter::FindFont(options_.assets, why);
     if (font.empty()) world_.Log().Warn(why);
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
+    // Without a device the game runs silent; the back end has said why.
+    audio_ =
+        std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
+    world_.SetAudioBackend(audio_.get());
 
     if (!options_.dataDir.empty()) {
         std::error_code ec;

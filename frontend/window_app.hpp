@@ -1,9 +1,9 @@
 #pragma once
 // The game in a window: a resizable landscape window showing the design screen
 // letterboxed at the window's full pixel density, with vsync. F11 switches full screen;
-// closing the window or the game's quit request ends the loop. When the window loses
-// focus or the app goes to the background, the world pauses (no clock moves) until it
-// comes back.
+// closing the window or the game's quit request ends the loop. Sound goes through
+// SDL_mixer. When the window loses focus or the app goes to the background, the world and
+// its sound pause (no clock moves) until it comes back.
 #include <SDL.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 
 #include "engine/registry.hpp"
 #include "engine/world.hpp"
+#include "mixer_audio.hpp"
 #include "pointer_input.hpp"
 #include "renderer.hpp"
 #include "sdl_platform.hpp"
@@ -70,6 +71,7 @@ public:
     bool Paused() const { return paused_; }
     uint64_t FramesShown() const { return shown_; }
     engine::World& World() { return world_; }
+    MixerAudio* Audio() const { return audio_.get(); }
     SDL_Window* Window() const { return window_.get(); }
 
 private:
@@ -92,6 +94,7 @@ private:
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<MixerAudio> audio_;
     bool vsync_ = false;
     bool paused_ = false;
     bool running_ = true;

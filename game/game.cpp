@@ -1,7 +1,11 @@
 #include "game.hpp"
 
+#include "levels/scene_3/register_scene3.hpp"
+#include "levels/scene_4/register_scene_4.hpp"
 #include "menus/register_menus.hpp"
+#include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
+#include "staff/staff.hpp"
 
 namespace Brimlow {
 
@@ -9,6 +13,10 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     RegisterShell(registry);
     RegisterMenus(registry);
+    RegisterStaff(registry);
+    RegisterMinicar(registry);
+    RegisterScene3(registry);
+    RegisterScene4(registry);
 }
 
 } // namespace Brimlow

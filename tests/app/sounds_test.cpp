@@ -39,6 +39,8 @@ struct Loop {
     const char* file;
     double minSeconds, maxSeconds;
 };
+void PrintTo(const Effect& e, std::ostream* os) { *os << "effect " << e.index << " " << e.file; }
+void PrintTo(const Loop& l, std::ostream* os) { *os << l.file; }
 const Loop kLoops[] = {{"music-loop.wav", 15, 30}, {"car-engine.wav", 1, 5}};
 
 std::string Slurp(const std::filesystem::path& file) {

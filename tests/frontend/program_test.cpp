@@ -76,7 +76,7 @@ TEST_F(Program, AScreenshotNeedsAHeadlessScene) {
 }
 
 TEST_F(Program, TheWindowShowsItsFirstFrameOnADisplaylessDriverAndKeepsProgressInTheDataFolder) {
-    const std::string dummy = "SDL_VIDEODRIVER=dummy";
+    const std::string dummy = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
     std::string data = " --data-dir " + (dir / "data").string() + " " + assets;
     Outcome o = Exec("--scene Plain --exit-after-first-frame" + data, true, dummy);
     EXPECT_EQ(o.status, 0) << o.out;

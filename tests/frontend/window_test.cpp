@@ -1,12 +1,17 @@
 // The window loop on SDL's dummy display (no screen needed): pausing while away, the
 // pointer reaching the world, quitting, and a bad first scene.
+#include <SDL_mixer.h>
+
 #include "frontend_support.hpp"
 #include "window_app.hpp"
 
 namespace {
 
 struct WindowLoop : ::testing::Test {
-    static void SetUpTestSuite() { SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy"); }
+    static void SetUpTestSuite() {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+    }
     frontend::SdlVideo video;
     frontend::WindowOptions Options(const std::string& scene = "Plain") {
         frontend::WindowOptions o;
@@ -42,6 +47,7 @@ TEST_F(WindowLoop, TheWorldPausesWhileTheWindowIsAwayAndComesBack) {
         EXPECT_TRUE(w.Paused());
         EXPECT_TRUE(w.World().Paused());
         EXPECT_TRUE(w.World().AudioPaused());
+        EXPECT_EQ(w.World().AudioBackendOrNull(), w.Audio());
         EXPECT_EQ(w.World().Time().frame, before.frame);
         EXPECT_EQ(w.World().Time().gameTime, before.gameTime);
         EXPECT_EQ(w.World().Time().unscaledTime, before.unscaledTime);
@@ -58,6 +64,26 @@ TEST_F(WindowLoop, TheWorldPausesWhileTheWindowIsAwayAndComesBack) {
         EXPECT_EQ(w.World().Time().timeScale, before.timeScale);
         EXPECT_EQ(w.FramesShown(), shown + 1);
     }
+}
+
+TEST_F(WindowLoop, SoundHoldsWhileTheWindowIsAway) {
+    ASSERT_TRUE(video.Ok()) << video.Error();
+    frontend::GameWindow w(frontend_support::Registry(), Options());
+    ASSERT_EQ(w.Open(), frontend::kExitDone);
+    Settle(w);
+    ASSERT_NE(w.Audio(), nullptr);
+    if (!w.Audio()->Ready()) GTEST_SKIP() << "no dummy audio device";
+    int voice = w.Audio()->Play({"sounds/beep.wav", 0.2}, 1, 1, true);
+    int channel = w.Audio()->ChannelOf(voice);
+    ASSERT_GE(channel, 0);
+    EXPECT_EQ(Mix_Paused(channel), 0);
+    PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_LOST);
+    w.Step(1.0 / 60);
+    EXPECT_EQ(Mix_Paused(channel), 1);
+    PushWindowEvent(w, SDL_WINDOWEVENT_FOCUS_GAINED);
+    w.Step(1.0 / 60);
+    EXPECT_EQ(Mix_Paused(channel), 0);
+    w.Audio()->Stop(voice);
 }
 
 TEST_F(WindowLoop, APointerHeldWhenTheWindowGoesAwayIsLetGo) {
