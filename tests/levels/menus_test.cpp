@@ -2,6 +2,7 @@
 // a fresh install with its privacy note, a second run on the same data, the exit question,
 // the sound switches across a restart, the web pages, the locks and the carousel, and the
 // way into the first level behind the loading panel.
+#include <algorithm>
 #include <fstream>
 
 #include "play.hpp"
@@ -12,19 +13,18 @@ using play::Json;
 
 constexpr double kFrame = 1.0 / 60;
 
-const Json& Snap(const play::Played& r, const std::string& name) {
-    static const Json kNone = Json::array();
-    const Json& snaps = r.report["snapshots"];
-    if (!snaps.contains(name)) {
+// A snapshot of the run; a failure (and an empty one) if the run did not take it.
+const Json& SnapEntry(const play::Played& r, const std::string& name) {
+    static const Json kNone = {{"objects", Json::array()}, {"time", -1.0}};
+    auto snaps = r.report.find("snapshots");
+    if (snaps == r.report.end() || !snaps->contains(name)) {
         ADD_FAILURE() << "no snapshot \"" << name << "\"";
         return kNone;
     }
-    return snaps[name]["objects"];
+    return (*snaps)[name];
 }
-
-double SnapTime(const play::Played& r, const std::string& name) {
-    return r.report["snapshots"][name]["time"].get<double>();
-}
+const Json& Snap(const play::Played& r, const std::string& name) { return SnapEntry(r, name)["objects"]; }
+double SnapTime(const play::Played& r, const std::string& name) { return SnapEntry(r, name)["time"].get<double>(); }
 
 // The object at `path` in a list of objects; a failure (and an empty object) if it is missing.
 const Json& At(const Json& objects, const std::string& path) {
@@ -74,10 +74,7 @@ std::vector<std::string> SceneNames(const Json& report) {
     return out;
 }
 
-void ExpectCleanRun(const play::Played& r) {
-    EXPECT_EQ(r.exitCode, 0) << r.error;
-    EXPECT_EQ(r.report.value("warnings", Json::array()), Json::array());
-}
+void ExpectNoWarnings(const play::Played& r) { EXPECT_EQ(r.report.value("warnings", Json::array()), Json::array()); }
 
 const std::string kTiles = "Interface/Carousel/Content/Level";
 const std::string kLoading = "Interface/LoadingPanel";
@@ -100,7 +97,8 @@ std::vector<bool> FirstOpen(int open) {
 
 TEST(MainMenu, FreshInstallShowsThePolicyNoteAndTheTickAcceptsItWithTheBanner) {
     play::Played r = play::Run("MainMenuFirstRun.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     const Json& start = Snap(r, "start");
     EXPECT_EQ(Text(start, kCoins), "0");
     EXPECT_TRUE(Active(start, "Interface/PolicyPanel"));
@@ -124,7 +122,8 @@ TEST(MainMenu, FreshInstallShowsThePolicyNoteAndTheTickAcceptsItWithTheBanner) {
 
 TEST(MainMenu, PiecesFlyToTheirMarksAndThePlayButtonPulses) {
     play::Played r = play::Run("MainMenuFirstRun.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     const Json& start = Snap(r, "start");
     const Json& landed = Snap(r, "landed");
     for (std::string piece : {"Title", "MiniCarButton", "SoundButton", "MusicButton", "RateButton", "PlayButton"}) {
@@ -150,7 +149,8 @@ TEST(MainMenu, PiecesFlyToTheirMarksAndThePlayButtonPulses) {
 
 TEST(MainMenu, PlayLeadsThroughTheLevelSelectionIntoLevelOneBehindTheLoadingPanel) {
     play::Played r = play::Run("MainMenuFirstRun.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_TRUE(Active(Snap(r, "leaving"), kLoading));
     ASSERT_GE(r.report["scenes"].size(), 2u);
     EXPECT_EQ(r.report["scenes"][1]["name"], "LevelSelection");
@@ -175,7 +175,7 @@ TEST(MainMenu, PlayLeadsThroughTheLevelSelectionIntoLevelOneBehindTheLoadingPane
     Json script = Json::parse(in);
     script["steps"].push_back({{"wait", 2.0}});
     play::Played on = play::RunInline(script);
-    EXPECT_EQ(on.exitCode, 0) << on.error;
+    ASSERT_EQ(on.exitCode, 0) << on.error;
     ASSERT_EQ(SceneNames(on.report), (std::vector<std::string>{"MainMenu", "LevelSelection", "Level1"}));
     EXPECT_NEAR(on.report["scenes"][2]["time"].get<double>() - SnapTime(on, "level-tapped"), 3.0, 2 * kFrame);
     std::filesystem::remove_all(on.dataDir);
@@ -183,9 +183,11 @@ TEST(MainMenu, PlayLeadsThroughTheLevelSelectionIntoLevelOneBehindTheLoadingPane
 
 TEST(MainMenu, ASecondRunOnTheSameDataStartsWithoutTheNoteOrBanner) {
     play::Played first = play::Run("MainMenuFirstRun.json");
-    ExpectCleanRun(first);
+    ASSERT_EQ(first.exitCode, 0) << first.error;
+    ExpectNoWarnings(first);
     play::Played second = play::Run("MainMenuSecondRun.json", first.dataDir);
-    ExpectCleanRun(second);
+    ASSERT_EQ(second.exitCode, 0) << second.error;
+    ExpectNoWarnings(second);
     const Json& start = Snap(second, "start");
     EXPECT_FALSE(Active(start, "Interface/PolicyPanel"));
     EXPECT_FLOAT_EQ(ScaleX(start, "Interface/PolicyPanel/Dialog"), 0.0f);
@@ -196,7 +198,7 @@ TEST(MainMenu, ASecondRunOnTheSameDataStartsWithoutTheNoteOrBanner) {
 
 TEST(MainMenu, EscapeOpensAndClosesTheExitQuestionWithAnAdvertEachTimeAndTheTickQuits) {
     play::Played r = play::Run("MainMenuExit.json");
-    EXPECT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& open = Snap(r, "open");
     EXPECT_TRUE(Active(open, "Interface/ExitPanel"));
     EXPECT_FLOAT_EQ(ScaleX(open, "Interface/ExitPanel/Dialog"), 1.75f);
@@ -219,7 +221,8 @@ TEST(MainMenu, EscapeOpensAndClosesTheExitQuestionWithAnAdvertEachTimeAndTheTick
 
 TEST(MainMenu, SwitchedOffSoundAndMusicStayOffAfterARestart) {
     play::Played r = play::Run("MainMenuSwitches.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_EQ(r.report["store"]["SoundOn"], 0);
     EXPECT_EQ(r.report["store"]["MusicOn"], 0);
     EXPECT_EQ(ButtonSounds(r.report), (std::vector<int>{0, 0}));
@@ -227,7 +230,8 @@ TEST(MainMenu, SwitchedOffSoundAndMusicStayOffAfterARestart) {
     EXPECT_EQ(Sprite(r.report["objects"], "Interface/MusicButton"), "art/ui/button-note-off.svg");
 
     play::Played again = play::Run("MainMenuSecondRun.json", r.dataDir);
-    ExpectCleanRun(again);
+    ASSERT_EQ(again.exitCode, 0) << again.error;
+    ExpectNoWarnings(again);
     const Json& start = Snap(again, "start");
     EXPECT_EQ(Sprite(start, "Interface/SoundButton"), "art/ui/button-speaker-off.svg");
     EXPECT_EQ(Sprite(start, "Interface/MusicButton"), "art/ui/button-note-off.svg");
@@ -238,7 +242,8 @@ TEST(MainMenu, SwitchedOffSoundAndMusicStayOffAfterARestart) {
 
 TEST(MainMenu, RateAndPrivacyButtonsOpenOurOwnHttpsPages) {
     play::Played r = play::Run("MainMenuPages.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_EQ(r.report["urls"],
               Json::array({"https://brimlow-kitchen.example/store", "https://brimlow-kitchen.example/privacy"}));
     EXPECT_TRUE(Active(Snap(r, "policy"), "Interface/PolicyPanel"));
@@ -258,7 +263,8 @@ class LevelLocks : public ::testing::TestWithParam<LockCase> {};
 TEST_P(LevelLocks, TilesPastTheStoredLevelAreLocked) {
     const LockCase& c = GetParam();
     play::Played r = play::RunInline({{"scene", "LevelSelection"}, {"store", c.store}, {"steps", {{{"frames", 2}}}}});
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_EQ(Locks(r.report["objects"]), FirstOpen(c.open));
     if (c.open < 10) {
         // A locked tile refuses the click the runner's button step makes.
@@ -282,7 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Selection, LevelLocks,
 
 TEST(LevelSelection, TheCarouselSnapsALockedTapDoesNothingAndAnOpenTileLoads) {
     play::Played r = play::Run("LevelSelectionLocks.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_EQ(Text(Snap(r, "start"), kCoins), "321");
     EXPECT_EQ(Locks(Snap(r, "start")), FirstOpen(4));
 
@@ -306,20 +313,49 @@ TEST(LevelSelection, TheCarouselSnapsALockedTapDoesNothingAndAnOpenTileLoads) {
     EXPECT_TRUE(AdCalls(r.report).empty()); // a level leaves the banner alone
 }
 
-TEST(LevelSelection, TheCarButtonHidesTheBannerAtOnce) {
-    play::Played r = play::Run("LevelSelectionCarGame.json");
-    ExpectCleanRun(r);
+// The car game from either menu: behind the loading panel; only the level selection hides
+// the banner, and at once.
+struct CarCase {
+    std::string name;
+    std::string script;
+    bool hidesBanner;
+};
+
+class CarGameButton : public ::testing::TestWithParam<CarCase> {};
+
+TEST_P(CarGameButton, LoadsTheCarGameBehindThePanel) {
+    const CarCase& c = GetParam();
+    play::Played r = play::Run(c.script);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     const Json& car = Snap(r, "car");
     EXPECT_TRUE(Active(car, kLoading));
-    EXPECT_FALSE(Active(car, "AdService/AdBanner"));
-    EXPECT_EQ(AdCalls(r.report), (std::vector<std::string>{"Initialize", "ShowBanner", "HideBanner"}));
-    EXPECT_LE(AdTime(r.report, "HideBanner"), SnapTime(r, "car"));
-    EXPECT_GT(AdTime(r.report, "HideBanner"), SnapTime(r, "car") - 3 * kFrame);
+    EXPECT_EQ(Active(car, "AdService/AdBanner"), !c.hidesBanner);
+    std::vector<std::string> calls = AdCalls(r.report);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
+              (std::vector<std::string>{"Initialize", "ShowBanner"}));
+    bool hidden = std::find(calls.begin(), calls.end(), "HideBanner") != calls.end();
+    EXPECT_EQ(hidden, c.hidesBanner);
+    if (hidden) {
+        EXPECT_LE(AdTime(r.report, "HideBanner"), SnapTime(r, "car"));
+        EXPECT_GT(AdTime(r.report, "HideBanner"), SnapTime(r, "car") - 3 * kFrame);
+    }
+    std::vector<std::string> scenes = SceneNames(r.report);
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back(), "MiniCar");
+    EXPECT_NEAR(r.report["scenes"].back()["time"].get<double>() - SnapTime(r, "car"), 3.0, 2 * kFrame);
 }
+
+INSTANTIATE_TEST_SUITE_P(Menus, CarGameButton,
+                         ::testing::Values(CarCase{"FromTheMainMenu", "MainMenuCarGame.json", false},
+                                           CarCase{"FromTheLevelSelection", "LevelSelectionCarGame.json", true}),
+                         [](const auto& c) { return c.param.name; });
 
 TEST(LevelSelection, BackToTheMainMenuKeepsOneSetOfServices) {
     play::Played r = play::Run("LevelSelectionBack.json");
-    ExpectCleanRun(r);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ExpectNoWarnings(r);
     EXPECT_TRUE(Active(Snap(r, "leaving"), kLoading));
     EXPECT_EQ(SceneNames(r.report), (std::vector<std::string>{"MainMenu", "LevelSelection", "MainMenu"}));
     int services = 0, menus = 0, adServices = 0;
@@ -331,6 +367,9 @@ TEST(LevelSelection, BackToTheMainMenuKeepsOneSetOfServices) {
     EXPECT_EQ(services, 1); // the menu's own copy removed itself
     EXPECT_EQ(menus, 1);
     EXPECT_EQ(adServices, 1);
+    int musicStarts = 0;
+    for (const auto& e : r.report["effects"]) musicStarts += e["op"] == "PlayMusic" && e["played"] == true;
+    EXPECT_EQ(musicStarts, 1); // the music goes on across the scenes, started once
     EXPECT_FALSE(Active(r.report["objects"], "Interface/PolicyPanel"));
 }
 
