@@ -25,14 +25,15 @@ constexpr std::array<float, 6> kFlyTimes{0.3f, 0.6f, 0.3f, 0.6f, 0.9f, 1.5f};
 
 engine::SceneObject* Dialog(engine::SceneObject& panel) { return panel.ChildCount() > 0 ? &panel.Child(0) : nullptr; }
 
-// An address fit to hand to the system's opener: "https://" (any case) and a host, with no
-// spaces or control characters anywhere, so nothing but a secure web page is ever opened.
+// An address fit to hand to the system's opener: "https://" (any case), then a host name
+// (starting with a letter or digit), with no spaces or control characters anywhere, so
+// nothing but a secure web page is ever opened.
 bool IsHttpsAddress(const std::string& url) {
     constexpr std::string_view kScheme = "https://";
     if (url.size() <= kScheme.size()) return false;
     for (size_t i = 0; i < kScheme.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
-    if (url[kScheme.size()] == '/') return false; // no host
+    if (!std::isalnum(static_cast<unsigned char>(url[kScheme.size()]))) return false; // no host name
     return std::none_of(url.begin(), url.end(), [](char ch) {
         auto c = static_cast<unsigned char>(ch);
         return c <= ' ' || c == 0x7F;

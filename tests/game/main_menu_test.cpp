@@ -182,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"Empty", "", false},
                       AddressCase{"PlainHttp", "http://brimlow-kitchen.example", false},
                       AddressCase{"SchemeOnly", "https://", false}, AddressCase{"NoHost", "https:///etc/passwd", false},
+                      AddressCase{"PortWithoutHost", "https://:443/store", false},
+                      AddressCase{"UserPart", "https://@brimlow-kitchen.example", false},
                       AddressCase{"LocalFile", "file:///home/player/settings.db", false},
                       AddressCase{"Script", "javascript:alert(1)", false},
                       AddressCase{"NoScheme", "brimlow-kitchen.example/store", false},
