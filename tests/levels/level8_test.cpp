@@ -169,4 +169,26 @@ TEST(Level8, ADroppedLoafGoesBackExtraLoavesPayOnceAndThePanelKeepsTapsFromTheMa
     std::filesystem::remove_all(r.dataDir);
 }
 
+TEST(Level8, FlourHeldInTheMachineUntilItHasPouredStillMovesTheHintOn) {
+    Json steps = Json::array();
+    steps.push_back({{"wait", 0.5}});
+    steps.push_back({{"press", "Floor"}});
+    steps.push_back({{"move", {-3.0, 0.0}}});
+    steps.push_back({{"move", {0.4, 0.3}}});
+    steps.push_back({{"wait", 2.5}}); // still held: the flour pours and is gone
+    steps.push_back({{"snapshot", "poured"}});
+    steps.push_back({{"release", true}});
+    steps.push_back({{"frames", 2}});
+    Json script = {{"scene", "Level8"}, {"steps", steps}};
+
+    play::Played r = play::RunInline(script);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    const Json& poured = r.report["snapshots"]["poured"]["objects"];
+    EXPECT_FALSE(Active(poured, "Floor"));
+    EXPECT_EQ(ActiveHands(poured), std::vector<std::string>{"EggHand"});
+    EXPECT_EQ(ActiveHands(r.report["objects"]), std::vector<std::string>{"EggHand"});
+    EXPECT_EQ(play::EffectIndices(r.report), std::vector<int>{7});
+    std::filesystem::remove_all(r.dataDir);
+}
+
 } // namespace
