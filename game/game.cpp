@@ -1,6 +1,7 @@
 #include "game.hpp"
 
 #include "levels/scene_1/register_scene_1.hpp"
+#include "levels/scene_2/register_scene_2.hpp"
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
 #include "levels/scene_8/register_scene8.hpp"
@@ -18,6 +19,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterStaff(registry);
     RegisterMinicar(registry);
     RegisterScene1(registry);
+    RegisterScene2(registry);
     RegisterScene3(registry);
     RegisterScene4(registry);
     RegisterScene8(registry);
