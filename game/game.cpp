@@ -4,6 +4,7 @@
 #include "levels/scene_2/register_scene_2.hpp"
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
+#include "levels/scene_8/register_scene8.hpp"
 #include "menus/register_menus.hpp"
 #include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
@@ -21,6 +22,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterScene2(registry);
     RegisterScene3(registry);
     RegisterScene4(registry);
+    RegisterScene8(registry);
 }
 
 } // namespace Brimlow
