@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include "levels/scene_5/register_scene_5.hpp"
 #include "menus/register_menus.hpp"
 #include "shell/register_shell.hpp"
 
@@ -9,6 +10,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     RegisterShell(registry);
     RegisterMenus(registry);
+    RegisterScene5(registry);
 }
 
 } // namespace Brimlow
