@@ -1,8 +1,13 @@
 #include "game.hpp"
 
+#include "levels/scene_1/register_scene_1.hpp"
+#include "levels/scene_3/register_scene3.hpp"
+#include "levels/scene_4/register_scene_4.hpp"
 #include "levels/scene_5/register_scene_5.hpp"
 #include "menus/register_menus.hpp"
+#include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
+#include "staff/staff.hpp"
 
 namespace Brimlow {
 
@@ -10,6 +15,11 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     RegisterShell(registry);
     RegisterMenus(registry);
+    RegisterStaff(registry);
+    RegisterMinicar(registry);
+    RegisterScene1(registry);
+    RegisterScene3(registry);
+    RegisterScene4(registry);
     RegisterScene5(registry);
 }
 
