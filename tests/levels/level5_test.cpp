@@ -1,6 +1,5 @@
 // Level 5 played end to end from a fresh install: the real oven scene, real physics and
 // scripted drags and taps, from the first bake on the rack to the complete panel.
-#include <cstdlib>
 #include <string>
 
 #include "play.hpp"
@@ -34,18 +33,6 @@ float DoorTurn(const Json& door) {
     return y > 180 ? y - 360 : y;
 }
 
-// The test environment may name the assets folder alone. Its scenes folder links to the
-// source tree's, and the playthrough scripts sit in that tree's tests folder.
-std::filesystem::path Playthroughs() {
-    if (!std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) {
-        std::error_code ec;
-        auto scenes = std::filesystem::canonical(play::AssetsDir() / "scenes", ec);
-        auto dir = scenes.parent_path().parent_path() / "tests" / "playthroughs";
-        if (!ec && std::filesystem::exists(dir / "Level5.json")) setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
-    }
-    return play::PlaythroughsDir();
-}
-
 const Json& Must(const Json* object, const std::string& what) {
     if (!object) throw std::runtime_error("no object " + what + " in the report");
     return *object;
@@ -58,10 +45,7 @@ const char* const kPlaces[] = {"TargetBuns", "TargetCookies", "TargetMuffins", "
 
 class Level5Play : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Playthroughs();
-        played_ = new play::Played(play::Run("Level5.json"));
-    }
+    static void SetUpTestSuite() { played_ = new play::Played(play::Run("Level5.json")); }
     static void TearDownTestSuite() {
         std::filesystem::remove_all(played_->dataDir);
         delete played_;
@@ -246,7 +230,7 @@ TEST(Level5Early, TheOvenPressedBeforeAnyBakeIsPlacedStillCompletesAndTheBakesSt
 }
 
 TEST(Level5Replay, ReplayingPaysAgainAndKeepsLaterLevelsOpen) {
-    std::ifstream in(Playthroughs() / "Level5.json");
+    std::ifstream in(play::PlaythroughsDir() / "Level5.json");
     Json script = Json::parse(in);
     script["store"] = {{"Level", 9}, {"Coins", 300}};
     play::Played r = play::RunInline(script);
