@@ -1,6 +1,7 @@
 #include "game.hpp"
 
 #include "levels/scene_3/register_scene3.hpp"
+#include "levels/scene_6/register_scene6.hpp"
 #include "menus/register_menus.hpp"
 #include "shell/register_shell.hpp"
 
@@ -11,6 +12,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterShell(registry);
     RegisterMenus(registry);
     RegisterScene3(registry);
+    RegisterScene6(registry);
 }
 
 } // namespace Brimlow
