@@ -1,7 +1,7 @@
 #pragma once
 // Level 6's controller: brings the four buns to the cutting spot one after another. When a
 // bun's cutting is done it slides away to the right while the next one moves in; the fourth
-// finished bun completes the level and opens level 6.
+// finished bun completes the level with the unlock value 6.
 #include <cstdint>
 #include <vector>
 
