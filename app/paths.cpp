@@ -1,5 +1,7 @@
 #include "paths.hpp"
 
+#include <SDL.h>
+
 #include <unistd.h>
 #include <cstdlib>
 #include <system_error>
@@ -32,7 +34,19 @@ std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& giv
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "brimlow";
+    // An empty or relative XDG_DATA_HOME counts as unset (SDL would take an empty one as
+    // the file system's root).
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    bool xdgUsable = xdg && *xdg && std::filesystem::path(xdg).is_absolute();
+    // With the display running, SDL knows the platform's place for per-user data.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && (!xdg || xdgUsable)) {
+        if (char* pref = SDL_GetPrefPath("", "brimlow")) {
+            std::filesystem::path dir(pref);
+            SDL_free(pref);
+            return dir.parent_path(); // SDL's path ends in a separator
+        }
+    }
+    if (xdgUsable) return std::filesystem::path(xdg) / "brimlow";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local/share/brimlow";
     return std::filesystem::temp_directory_path() / "brimlow";

@@ -10,7 +10,8 @@ namespace app {
 // built from. Empty when none holds the scenes.
 std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& given, const char* argv0);
 
-// The per-user data folder ($XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow).
+// The per-user data folder: SDL's preference folder for the game once the display is
+// started, else $XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow.
 std::filesystem::path DefaultDataDir();
 
 } // namespace app

@@ -1,9 +1,15 @@
 #include "game.hpp"
 
+#include "levels/scene_1/register_scene_1.hpp"
+#include "levels/scene_2/register_scene_2.hpp"
 #include "levels/scene_3/register_scene3.hpp"
+#include "levels/scene_4/register_scene_4.hpp"
 #include "levels/scene_6/register_scene6.hpp"
+#include "levels/scene_8/register_scene8.hpp"
 #include "menus/register_menus.hpp"
+#include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
+#include "staff/staff.hpp"
 
 namespace Brimlow {
 
@@ -11,8 +17,14 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     engine::RegisterEngineComponents(registry);
     RegisterShell(registry);
     RegisterMenus(registry);
+    RegisterStaff(registry);
+    RegisterMinicar(registry);
+    RegisterScene1(registry);
+    RegisterScene2(registry);
     RegisterScene3(registry);
+    RegisterScene4(registry);
     RegisterScene6(registry);
+    RegisterScene8(registry);
 }
 
 } // namespace Brimlow

@@ -113,6 +113,7 @@ std::vector<const ClassInfo*> ComponentRegistry::All() const {
 
 void RegisterEngineComponents(ComponentRegistry& r) {
     r.Enum<BodyType>({{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}});
+    r.Enum<TextAlignment>({{"Left", 0}, {"Center", 1}, {"Right", 2}});
     r.Add<Camera>("Camera");
     r.Add<SpriteRenderer>("SpriteRenderer");
     r.Add<Collider>("Collider", false);

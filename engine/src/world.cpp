@@ -592,6 +592,11 @@ void World::EndFrame() {
 }
 
 void World::Frame(double unscaledSeconds) {
+    if (paused_) {
+        input_.pressed = input_.released = false;
+        input_.keysDown = 0;
+        return;
+    }
     if (!std::isfinite(unscaledSeconds) || unscaledSeconds < 0) unscaledSeconds = 0;
     ++clock_.frame;
     clock_.unscaledDelta = unscaledSeconds;

@@ -43,6 +43,9 @@ public:
     bool flipX = false;
     bool flipY = false;
     Vec2 size{1, 1}; // world units before the object's scale
+    // Scrolls the picture inside the sprite, wrapping around: in picture widths and
+    // heights, (0.5, 0) shows the right half of the picture at the left (a moving road).
+    Vec2 textureOffset{0, 0};
 
     struct Bounds {
         Vec3 min, max;
@@ -57,7 +60,8 @@ public:
             .Field("sortingOrder", &SpriteRenderer::sortingOrder)
             .Field("flipX", &SpriteRenderer::flipX)
             .Field("flipY", &SpriteRenderer::flipY)
-            .Field("size", &SpriteRenderer::size);
+            .Field("size", &SpriteRenderer::size)
+            .Field("textureOffset", &SpriteRenderer::textureOffset);
     }
 };
 
@@ -75,17 +79,23 @@ struct FieldTraits<BoundCall> {
     static void Read(const Json& j, BoundCall& v, LoadContext& ctx);
 };
 
-// Interface text; `text` may hold colour markup (see text_markup.hpp).
+// Where the lines of a text sit across its rectangle.
+enum class TextAlignment { Left, Center, Right };
+
+// Interface text; `text` may hold colour markup (see text_markup.hpp). Drawn wrapped at
+// the rectangle's width, lines of `fontSize` design pixels, the block centred vertically.
 class Text : public Component {
 public:
     std::string text;
     Color color{0.2f, 0.15f, 0.1f, 1};
     float fontSize = 36;
+    TextAlignment alignment = TextAlignment::Center;
     bool hit = false; // takes pointer presses (and keeps them from what lies below)
     static void Describe(ClassBuilder<Text>& c) {
         c.Field("text", &Text::text)
             .Field("color", &Text::color)
             .Field("fontSize", &Text::fontSize)
+            .Field("alignment", &Text::alignment)
             .Field("hit", &Text::hit);
     }
 };

@@ -65,6 +65,11 @@ public:
     Random& Rng() { return random_; }
     const Clock& Time() const { return clock_; }
     void SetTimeScale(double scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+    // Holds the whole world still (the window lost focus, the app went to the background):
+    // while paused a frame runs nothing and moves no clock, and its input is dropped.
+    // The game's own time scale is left as it is.
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
     void SetPhysicsStep(double seconds);
     PhysicsWorld& Physics() { return *physics_; }
     const std::filesystem::path& AssetsDir() const { return config_.assets; }
@@ -229,6 +234,7 @@ private:
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
+    bool paused_ = false;
     AudioBackend* audio_ = nullptr;
     bool audioPaused_ = false;
     double audioTime_ = 0;

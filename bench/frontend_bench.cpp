@@ -1,0 +1,168 @@
+// Front-end benchmark: one picture of a 200-sprite scene drawn by the scene renderer on
+// SDL's software renderer at 1280x720 ("Sprites200/ours"), beside a bare SDL loop copying
+// the same textures to the same places in the same order ("Sprites200/baseline"). Both
+// sides draw once before timing and must give the same picture (edge pixels aside).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/builtin.hpp"
+#include "engine/world.hpp"
+#include "offscreen.hpp"
+
+namespace {
+
+constexpr int kSprites = 200;
+constexpr int kW = 1280, kH = 720;
+constexpr float kPerUnit = kH / 10.0f; // the camera shows 10 world units of height
+
+engine::ComponentRegistry& Reg() {
+    static engine::ComponentRegistry r = [] {
+        engine::ComponentRegistry reg;
+        engine::RegisterEngineComponents(reg);
+        return reg;
+    }();
+    return r;
+}
+
+const char* const kArt[] = {"art/bun.svg", "art/star.svg", "art/quarters.svg", "art/button.svg", "art/magenta.png"};
+
+// Sprite i: spread over the screen, of several sizes, some turned, tinted and see-through.
+struct SpriteSeed {
+    engine::Vec3 pos;
+    float size, turn;
+    engine::Color color;
+    int order;
+    const char* art;
+};
+SpriteSeed SeedOf(int i) {
+    float col = static_cast<float>(i % 20), row = static_cast<float>(i / 20);
+    return {{-8.5f + 0.9f * col, -4.5f + 1.0f * row, static_cast<float>(i % 3)},
+            0.8f + 0.15f * static_cast<float>(i % 5),
+            (i % 4 == 0) ? 15.0f * static_cast<float>(i % 7) : 0.0f,
+            {1, 1 - 0.05f * static_cast<float>(i % 9), 1, i % 6 == 0 ? 0.6f : 1.0f},
+            (i * 7) % 5,
+            kArt[i % 5]};
+}
+
+struct Scene {
+    engine::World world{Reg(), engine::WorldConfig{BRIMLOW_BENCH_ART}};
+    frontend::OffscreenCanvas canvas{kW, kH, BRIMLOW_BENCH_ART, world.Log()};
+    Scene() {
+        auto& cam = world.CreateObject("Main Camera");
+        cam.SetPosition({0, 0, -10});
+        cam.AddComponent<engine::Camera>()->orthographicSize = 5;
+        for (int i = 0; i < kSprites; ++i) {
+            SpriteSeed s = SeedOf(i);
+            auto& o = world.CreateObject("Sprite" + std::to_string(i));
+            o.SetPosition(s.pos);
+            o.SetEulerAngles({0, 0, s.turn});
+            auto* r = o.AddComponent<engine::SpriteRenderer>();
+            r->sprite = {s.art};
+            r->size = {s.size, s.size};
+            r->color = s.color;
+            r->sortingOrder = s.order;
+        }
+        world.Frame(1.0 / 60);
+    }
+};
+
+// What the bare loop copies: a texture, its place and turn, its tint, in drawing order.
+struct Copy {
+    SDL_Texture* texture;
+    SDL_FRect dst;
+    double angle;
+    SDL_Color tint;
+};
+
+std::vector<Copy> BareCopies(Scene& s) {
+    std::vector<int> order(kSprites);
+    for (int i = 0; i < kSprites; ++i) order[i] = i;
+    // Sorting order, then the farther first, then creation order.
+    std::stable_sort(order.begin(), order.end(), [](int a, int b) {
+        SpriteSeed x = SeedOf(a), y = SeedOf(b);
+        if (x.order != y.order) return x.order < y.order;
+        return x.pos.z > y.pos.z;
+    });
+    std::vector<Copy> out;
+    for (int i : order) {
+        SpriteSeed sd = SeedOf(i);
+        float side = sd.size * kPerUnit;
+        SDL_Texture* t = s.canvas.Scene().Textures().Get(sd.art, {side, side});
+        auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+        out.push_back(
+            {t,
+             {kW / 2.0f + sd.pos.x * kPerUnit - side / 2, kH / 2.0f - sd.pos.y * kPerUnit - side / 2, side, side},
+             -sd.turn,
+             {byte(sd.color.r), byte(sd.color.g), byte(sd.color.b), byte(sd.color.a)}});
+    }
+    return out;
+}
+
+void DrawBare(SDL_Renderer* r, const std::vector<Copy>& copies, engine::Color bg) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, static_cast<Uint8>(std::lround(bg.r * 255)), static_cast<Uint8>(std::lround(bg.g * 255)),
+                           static_cast<Uint8>(std::lround(bg.b * 255)), 255);
+    SDL_RenderFillRect(r, nullptr);
+    for (const Copy& c : copies) {
+        SDL_SetTextureColorMod(c.texture, c.tint.r, c.tint.g, c.tint.b);
+        SDL_SetTextureAlphaMod(c.texture, c.tint.a);
+        SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+    }
+    SDL_RenderPresent(r);
+}
+
+std::vector<Uint32> Pixels(const frontend::OffscreenCanvas& c) {
+    std::vector<Uint32> out;
+    for (int y = 0; y < kH; y += 2)
+        for (int x = 0; x < kW; x += 2) {
+            SDL_Color p = c.Pixel(x, y);
+            out.push_back(static_cast<Uint32>(p.r) << 16 | static_cast<Uint32>(p.g) << 8 | p.b);
+        }
+    return out;
+}
+
+// Both sides give the same picture, but for pixels on sprite edges that fall the other way
+// (the front end places sprites from their transformed corners): under 2% of them.
+bool SamePicture(Scene& s, const std::vector<Copy>& copies) {
+    s.canvas.Draw(s.world);
+    std::vector<Uint32> ours = Pixels(s.canvas);
+    DrawBare(s.canvas.Renderer(), copies, s.world.MainCamera()->background);
+    std::vector<Uint32> bare = Pixels(s.canvas);
+    size_t differ = 0;
+    for (size_t i = 0; i < ours.size(); ++i) differ += ours[i] != bare[i];
+    return differ * 50 < ours.size();
+}
+
+void Counters(benchmark::State& state) {
+    state.counters["sprites"] = kSprites;
+    state.counters["pixels"] = kW * kH;
+}
+
+void Sprites200_ours(benchmark::State& state) {
+    Scene s;
+    if (!s.canvas.Ok()) return state.SkipWithError(s.canvas.Error().c_str());
+    if (!SamePicture(s, BareCopies(s))) return state.SkipWithError("the two sides draw different pictures");
+    for (auto _ : state) s.canvas.Draw(s.world);
+    Counters(state);
+}
+
+void Sprites200_baseline(benchmark::State& state) {
+    Scene s;
+    if (!s.canvas.Ok()) return state.SkipWithError(s.canvas.Error().c_str());
+    std::vector<Copy> copies = BareCopies(s);
+    if (!SamePicture(s, copies)) return state.SkipWithError("the two sides draw different pictures");
+    engine::Color bg = s.world.MainCamera()->background;
+    for (auto _ : state) DrawBare(s.canvas.Renderer(), copies, bg);
+    Counters(state);
+}
+
+} // namespace
+
+BENCHMARK(Sprites200_ours)->Name("Sprites200/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(Sprites200_baseline)->Name("Sprites200/baseline")->Unit(benchmark::kMillisecond);

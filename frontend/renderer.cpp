@@ -1,0 +1,314 @@
+#include "renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace frontend {
+
+namespace {
+
+Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(engine::Clamp01(v) * 255.0f)); }
+
+engine::Color Times(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+void Tint(SDL_Texture* t, engine::Color c) {
+    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
+    SDL_SetTextureAlphaMod(t, Byte(c.a));
+}
+
+SDL_Rect Round(const PixelRect& r) {
+    int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+    int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+SDL_Rect Intersect(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect out{};
+    if (!SDL_IntersectRect(&a, &b, &out)) return {a.x, a.y, 0, 0};
+    return out;
+}
+
+float Frac(float v) { return v - std::floor(v); }
+
+engine::Vec2 Out(const engine::Camera& cam, const Letterbox& box, engine::Vec3 world) {
+    engine::Vec3 s = cam.WorldToScreen(world);
+    return box.DesignToOutput(engine::Vec2{s.x, s.y});
+}
+
+// One span of a wrapped picture along one axis: the part [a, b] of the sprite (fractions
+// from its left or top) shows the part [s, t] of the picture.
+struct Span {
+    float a, b, s, t;
+};
+// The spans of an axis whose picture is shifted by `offset` (fractions, wrapping).
+int Spans(float offset, Span out[2]) {
+    float o = Frac(offset);
+    if (o < 1e-4f || o > 1 - 1e-4f) {
+        out[0] = {0, 1, 0, 1};
+        return 1;
+    }
+    out[0] = {0, 1 - o, o, 1};
+    out[1] = {1 - o, 1, 0, o};
+    return 2;
+}
+
+} // namespace
+
+struct SceneRenderer::Item {
+    int layer = 0;
+    int order = 0;
+    float depth = 0;
+    const engine::SpriteRenderer* sprite = nullptr;
+    const engine::ParticleSystem* particles = nullptr;
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
+                             const std::filesystem::path& fontFile, engine::Log& log)
+    : renderer_(renderer), textures_(renderer, assets, log), text_(renderer, fontFile, log) {}
+
+SceneRenderer::~SceneRenderer() {
+    if (softDot_) SDL_DestroyTexture(softDot_);
+}
+
+void SceneRenderer::Draw(const engine::World& world) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    engine::Vec2 out{static_cast<float>(w), static_cast<float>(h)};
+    Draw(world, Letterbox(world.ScreenSize(), out, out));
+}
+
+void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_Rect screen = Round(box.Viewport());
+    if (screen.w <= 0 || screen.h <= 0) return;
+    // Nothing spills onto the letterbox bars.
+    SDL_RenderSetClipRect(renderer_, &screen);
+    DrawWorld(world, box);
+    DrawInterface(world, box);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    textures_.EndFrame();
+    text_.EndFrame();
+}
+
+void SceneRenderer::DrawWorld(const engine::World& world, const Letterbox& box) {
+    const engine::Camera* cam = world.MainCamera();
+    if (!cam) return;
+    engine::Color bg = cam->background;
+    SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
+    SDL_Rect screen = Round(box.Viewport());
+    SDL_RenderFillRect(renderer_, &screen);
+
+    std::vector<Item> items;
+    for (const auto& obj : world.Objects()) {
+        if (!obj->ActiveInHierarchy()) continue;
+        float depth = obj->Position().z;
+        for (const auto& c : obj->Components()) {
+            if (!c->Enabled()) continue;
+            if (auto* s = dynamic_cast<const engine::SpriteRenderer*>(c.get()))
+                items.push_back({s->sortingLayer, s->sortingOrder, depth, s, nullptr});
+            else if (auto* p = dynamic_cast<const engine::ParticleSystem*>(c.get()); p && !p->Particles().empty())
+                items.push_back({p->sortingLayer, p->sortingOrder, depth, nullptr, p});
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        return a.depth > b.depth;
+    });
+    for (const Item& it : items) {
+        if (it.sprite)
+            DrawSprite(*it.sprite, *cam, box);
+        else
+            DrawParticles(*it.particles, *cam, box);
+    }
+}
+
+void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::Camera& cam, const Letterbox& box) {
+    if (sr.sprite.Empty() || sr.color.a <= 0) return;
+    const engine::SceneObject& obj = sr.Object();
+    float hx = sr.size.x / 2, hy = sr.size.y / 2;
+    // The sprite's corners on the output: p0 bottom left, ex along its width, ey up its height.
+    engine::Vec2 p0 = Out(cam, box, obj.TransformPoint({-hx, -hy, 0}));
+    engine::Vec2 ex = Out(cam, box, obj.TransformPoint({hx, -hy, 0})) - p0;
+    engine::Vec2 ey = Out(cam, box, obj.TransformPoint({-hx, hy, 0})) - p0;
+    float w = ex.Length(), h = ey.Length();
+    if (w < 0.01f || h < 0.01f) return;
+    // A sprite wholly off the screen is neither rasterised nor copied.
+    const PixelRect& view = box.Viewport();
+    float x0 = std::min({p0.x, p0.x + ex.x, p0.x + ey.x, p0.x + ex.x + ey.x});
+    float x1 = std::max({p0.x, p0.x + ex.x, p0.x + ey.x, p0.x + ex.x + ey.x});
+    float y0 = std::min({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
+    float y1 = std::max({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
+    if (x1 < view.x || x0 > view.x + view.w || y1 < view.y || y0 > view.y + view.h) return;
+    SDL_Texture* tex = textures_.Get(sr.sprite.path, {w, h});
+    if (!tex) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+
+    bool flipX = sr.flipX;
+    // On the output y grows downward, so an unmirrored sprite has a negative cross product.
+    bool flipY = sr.flipY != (ex.x * ey.y - ex.y * ey.x > 0);
+    engine::Vec2 centre = p0 + (ex + ey) * 0.5f;
+    Span us[2], vs[2];
+    int nu = Spans(sr.textureOffset.x, us), nv = Spans(sr.textureOffset.y, vs);
+    float dot = ex.x * ey.x + ex.y * ey.y;
+
+    if (std::fabs(dot) <= 1e-3f * w * h) {
+        // A turned, scaled, maybe mirrored rectangle: copied piece by piece around its centre.
+        Tint(tex, sr.color);
+        double angle = std::atan2(ex.y, ex.x) * engine::kRadToDeg;
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        SDL_FRect whole{centre.x - w / 2, centre.y - h / 2, w, h};
+        for (int i = 0; i < nu; ++i) {
+            for (int j = 0; j < nv; ++j) {
+                // Spans along v run upward from the bottom; rows of the picture go down.
+                float a0 = flipX ? 1 - us[i].b : us[i].a, a1 = flipX ? 1 - us[i].a : us[i].b;
+                float b0 = flipY ? vs[j].a : 1 - vs[j].b, b1 = flipY ? vs[j].b : 1 - vs[j].a;
+                SDL_Rect src{static_cast<int>(std::lround(us[i].s * static_cast<float>(tw))),
+                             static_cast<int>(std::lround((1 - vs[j].t) * static_cast<float>(th))), 0, 0};
+                src.w = static_cast<int>(std::lround(us[i].t * static_cast<float>(tw))) - src.x;
+                src.h = static_cast<int>(std::lround((1 - vs[j].s) * static_cast<float>(th))) - src.y;
+                if (src.w <= 0 || src.h <= 0) continue;
+                SDL_FRect dst{whole.x + a0 * w, whole.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
+                SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
+                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, &pivot, static_cast<SDL_RendererFlip>(flip));
+            }
+        }
+        return;
+    }
+    // A skewed sprite (turned inside an unevenly scaled parent): two triangles per piece.
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_Color col{Byte(sr.color.r), Byte(sr.color.g), Byte(sr.color.b), Byte(sr.color.a)};
+    for (int i = 0; i < nu; ++i) {
+        for (int j = 0; j < nv; ++j) {
+            SDL_Vertex v[4];
+            float uu[2] = {us[i].a, us[i].b}, vv[2] = {vs[j].a, vs[j].b};
+            float su[2] = {us[i].s, us[i].t}, sv[2] = {vs[j].s, vs[j].t};
+            for (int k = 0; k < 4; ++k) {
+                int a = k & 1, b = k >> 1;
+                float fu = flipX ? 1 - uu[a] : uu[a];
+                float fv = flipY ? 1 - vv[b] : vv[b];
+                engine::Vec2 p = p0 + ex * fu + ey * fv;
+                v[k] = {{p.x, p.y}, col, {su[a], 1 - sv[b]}};
+            }
+            int idx[6] = {0, 1, 2, 1, 3, 2};
+            SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+        }
+    }
+}
+
+SDL_Texture* SceneRenderer::SoftDot() {
+    if (softDot_) return softDot_;
+    constexpr int kSide = 64;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < kSide; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < kSide; ++x) {
+            float dx = (static_cast<float>(x) + 0.5f) / kSide * 2 - 1,
+                  dy = (static_cast<float>(y) + 0.5f) / kSide * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            // Solid in the middle, fading softly to the rim.
+            float a = engine::Clamp01((1 - r) / 0.45f);
+            a = a * a * (3 - 2 * a);
+            row[x] = SDL_MapRGBA(s->format, 255, 255, 255, Byte(a));
+        }
+    }
+    SDL_UnlockSurface(s);
+    softDot_ = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (softDot_) SDL_SetTextureBlendMode(softDot_, SDL_BLENDMODE_BLEND);
+    return softDot_;
+}
+
+void SceneRenderer::DrawParticles(const engine::ParticleSystem& ps, const engine::Camera& cam, const Letterbox& box) {
+    float perUnit = cam.orthographicSize > 0 ? box.Viewport().h / (2 * cam.orthographicSize) : 0;
+    for (const auto& p : ps.Particles()) {
+        float side = p.size * perUnit;
+        if (side < 0.5f || p.color.a <= 0) continue;
+        SDL_Texture* tex = ps.sprite.Empty() ? SoftDot() : textures_.Get(ps.sprite.path, {side, side});
+        if (!tex) continue;
+        engine::Vec2 c = Out(cam, box, p.position);
+        Tint(tex, p.color);
+        SDL_FRect dst{c.x - side / 2, c.y - side / 2, side, side};
+        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+    }
+}
+
+void SceneRenderer::DrawInterface(const engine::World& world, const Letterbox& box) {
+    // Roots by sorting order, then creation; the world's objects are in creation order.
+    std::vector<const engine::InterfaceRoot*> roots;
+    for (const auto& obj : world.Objects())
+        if (obj->ActiveInHierarchy())
+            if (auto* r = obj->GetComponent<engine::InterfaceRoot>(); r && r->Enabled()) roots.push_back(r);
+    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+    SDL_Rect screen = Round(box.Viewport());
+    for (auto* r : roots) DrawElement(r->Object(), box, screen, true);
+}
+
+void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox& box, const SDL_Rect& clip, bool root) {
+    if (!obj.ActiveInHierarchy()) return;
+    if (!root && obj.GetComponent<engine::InterfaceRoot>()) return; // drawn in its own turn
+    SDL_Rect childClip = clip;
+    if (auto* ui = obj.GetComponent<engine::UiRect>()) {
+        // Where the interface lays it out and hits it, scales of its parents included.
+        engine::UiRect::Rect rect = ui->ScreenRect();
+        SDL_RenderSetClipRect(renderer_, &clip);
+        const auto* button = obj.GetComponent<engine::Button>();
+        engine::Color tint = button ? button->Tint() : engine::Color{1, 1, 1, 1};
+        if (auto* img = obj.GetComponent<engine::Image>(); img && img->Enabled()) {
+            const engine::Sprite* look = button ? button->LookSprite() : nullptr;
+            DrawImage(*img, look ? *look : img->sprite, rect, *ui, tint, box);
+        }
+        if (auto* t = obj.GetComponent<engine::Text>(); t && t->Enabled() && !t->text.empty())
+            text_.Draw(t->text, box.DesignToOutput(rect.min, rect.max), t->fontSize * box.Scale(), t->alignment,
+                       Times(t->color, tint));
+        if (auto* sv = obj.GetComponent<engine::ScrollView>(); sv && sv->Enabled()) {
+            // A scroll view shows its content only inside its viewport.
+            engine::UiRect::Rect vr = sv->viewport ? sv->viewport->ScreenRect() : rect;
+            childClip = Intersect(clip, Round(box.DesignToOutput(vr.min, vr.max)));
+        }
+    }
+    for (const engine::SceneObject* child : obj.Children()) DrawElement(*child, box, childClip, false);
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
+void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
+                              const engine::UiRect& ui, engine::Color tint, const Letterbox& box) {
+    engine::Color c = Times(img.color, tint);
+    if (c.a <= 0) return;
+    float fill = img.filled ? engine::Clamp01(img.fillAmount) : 1.0f;
+    if (fill <= 0) return;
+    PixelRect out = box.DesignToOutput(rect.min, rect.max);
+    if (out.w < 0.01f || out.h < 0.01f) return;
+    SDL_FRect dst{out.x, out.y, out.w * fill, out.h};
+    if (sprite.Empty()) {
+        // An image without a picture is a plain coloured panel.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
+        SDL_RenderFillRectF(renderer_, &dst);
+        return;
+    }
+    SDL_Texture* tex = textures_.Get(sprite.path, {out.w, out.h});
+    if (!tex) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * fill))), th};
+    Tint(tex, c);
+    float angle = ui.Object().EulerAngles().z;
+    if (std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f) {
+        SDL_RenderCopyF(renderer_, tex, &src, &dst);
+        return;
+    }
+    // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.
+    SDL_FPoint pivot{out.w * ui.pivot.x, out.h * (1 - ui.pivot.y)};
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, -angle, &pivot, SDL_FLIP_NONE);
+}
+
+} // namespace frontend

@@ -1,0 +1,57 @@
+#pragma once
+// Draws one frame of the world with an SDL renderer, on screen or off screen: the camera's
+// background, the sprites and particles in sorting order, then the interface roots. It
+// only reads the world; nothing changes state while drawing.
+//
+// Sprites and particle systems go in sorting layer order, then sorting order, then depth
+// (larger z is farther and drawn first), then creation order. The interface follows, in
+// the order its pointer hits go: roots by sorting order, then creation; in a root, a
+// parent before its children. A button tints (and may swap) the image on its object.
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "engine/builtin.hpp"
+#include "engine/particles.hpp"
+#include "engine/ui.hpp"
+#include "engine/world.hpp"
+#include "letterbox.hpp"
+#include "text_painter.hpp"
+#include "texture_cache.hpp"
+
+namespace frontend {
+
+class SceneRenderer {
+public:
+    // `fontFile` empty: texts are not drawn (the caller has told why).
+    SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets, const std::filesystem::path& fontFile,
+                  engine::Log& log);
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    // Draws the world's current state letterboxed into the renderer's output.
+    void Draw(const engine::World& world, const Letterbox& box);
+    // The same, for an output that is its own window (off screen).
+    void Draw(const engine::World& world);
+
+    TextureCache& Textures() { return textures_; }
+
+private:
+    struct Item;
+    void DrawWorld(const engine::World& world, const Letterbox& box);
+    void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& cam, const Letterbox& box);
+    void DrawParticles(const engine::ParticleSystem& system, const engine::Camera& cam, const Letterbox& box);
+    void DrawInterface(const engine::World& world, const Letterbox& box);
+    void DrawElement(const engine::SceneObject& obj, const Letterbox& box, const SDL_Rect& clip, bool root);
+    void DrawImage(const engine::Image& image, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
+                   const engine::UiRect& ui, engine::Color tint, const Letterbox& box);
+    SDL_Texture* SoftDot();
+
+    SDL_Renderer* renderer_;
+    TextureCache textures_;
+    TextPainter text_;
+    SDL_Texture* softDot_ = nullptr;
+};
+
+} // namespace frontend

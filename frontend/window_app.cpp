@@ -1,0 +1,211 @@
+#include "window_app.hpp"
+
+#include <cstdio>
+#include <system_error>
+
+namespace frontend {
+
+namespace {
+
+engine::Vec2 WindowSize(SDL_Window* w) {
+    int x = 0, y = 0;
+    SDL_GetWindowSize(w, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+engine::Vec2 OutputSize(SDL_Renderer* r) {
+    int x = 0, y = 0;
+    SDL_GetRendererOutputSize(r, &x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+} // namespace
+
+SdlVideo::SdlVideo() {
+    PointerInput::SetHints();
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    ok_ = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!ok_) error_ = SDL_GetError();
+}
+
+SdlVideo::~SdlVideo() {
+    if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+engine::WorldConfig GameWindow::Config(const WindowOptions& o) {
+    engine::WorldConfig c;
+    c.assets = o.assets;
+    if (o.seed) c.seed = *o.seed;
+    return c;
+}
+
+GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions options)
+    : options_(std::move(options)), world_(registry, Config(options_)), platform_(world_.Log()) {}
+
+GameWindow::~GameWindow() {
+    // The world lets go of the sound before it goes; the renderer's textures go before the
+    // renderer, the renderer before the window.
+    world_.SetAudioBackend(nullptr);
+    audio_.reset();
+    scene_.reset();
+    renderer_.reset();
+    window_.reset();
+}
+
+Letterbox GameWindow::Box() const {
+    return Letterbox(world_.ScreenSize(), WindowSize(window_.get()), OutputSize(renderer_.get()));
+}
+
+int GameWindow::Open() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        std::fprintf(stderr, "brimlow: the display is not started; --headless runs without one\n");
+        return exit_ = kExitNoWindow;
+    }
+    engine::Vec2 design = world_.ScreenSize();
+    window_.reset(SDL_CreateWindow("Brimlow Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   static_cast<int>(design.x), static_cast<int>(design.y),
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) {
+        std::fprintf(stderr, "brimlow: cannot open a window (%s); --headless runs without one\n", SDL_GetError());
+        return exit_ = kExitNoWindow;
+    }
+    SDL_SetWindowMinimumSize(window_.get(), 320, 180);
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer_) {
+        std::fprintf(stderr, "brimlow: cannot draw in the window (%s)\n", SDL_GetError());
+        return exit_ = kExitNoWindow;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_.get(), &info);
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    std::string why;
+    std::filesystem::path font = TextPainter::FindFont(options_.assets, why);
+    if (font.empty()) world_.Log().Warn(why);
+    scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
+    // Without a device the game runs silent; the back end has said why.
+    audio_ =
+        std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
+    world_.SetAudioBackend(audio_.get());
+
+    if (!options_.dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options_.dataDir, ec);
+        world_.SetSettings(engine::SettingsStore(options_.dataDir / "settings.db", &world_.Log()));
+    }
+    world_.SetPlatform(&platform_);
+    try {
+        world_.LoadSceneNow(options_.firstScene);
+    } catch (const engine::SceneError& e) {
+        std::fprintf(stderr, "brimlow: %s\n", e.what());
+        return exit_ = kExitBadFile;
+    }
+    return kExitDone;
+}
+
+void GameWindow::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    world_.SetPaused(paused);
+    world_.SetAudioPaused(paused);
+    if (paused)
+        input_.LetGo();
+    else
+        resumed_ = true;
+}
+
+void GameWindow::HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: running_ = false; return;
+        case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); return;
+        case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); return;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    // The pointer lets go first, so a drag does not stick across the pause.
+                    SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: SetPaused(false); break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    if (paused_) Present();
+                    break;
+                default: break;
+            }
+            return;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_F11) {
+                if (!e.key.repeat) {
+                    bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                }
+                return;
+            }
+            break;
+        default: break;
+    }
+    if (!paused_) input_.Handle(e, Box(), WindowSize(window_.get()));
+}
+
+void GameWindow::Present() {
+    scene_->Draw(world_, Box());
+    SDL_RenderPresent(renderer_.get());
+}
+
+bool GameWindow::Step(double seconds) {
+    if (!window_ || !running_ || exit_ != kExitDone) return false;
+    SDL_Event e;
+    while (running_ && SDL_PollEvent(&e)) HandleEvent(e);
+    if (!running_) return false;
+    if (paused_) return true;
+    // The time away is not part of the first frame back.
+    if (resumed_) seconds = std::min(seconds, 1.0 / 60.0);
+    resumed_ = false;
+    world_.SetInput(input_.NextFrame());
+    world_.Frame(seconds);
+    if (world_.FatalError()) {
+        std::fprintf(stderr, "brimlow: %s\n", world_.FatalError()->c_str());
+        exit_ = kExitBadFile;
+        return running_ = false;
+    }
+    if (platform_.QuitRequested()) return running_ = false;
+    Present();
+    ++shown_;
+    return true;
+}
+
+int GameWindow::Run() {
+    if (!window_ && Open() != kExitDone) return exit_;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double dt = 1.0 / 60.0; // the first frame has the usual length
+    while (Step(dt)) {
+        if (options_.exitAfterFirstFrame && shown_ > 0) break;
+        if (paused_) {
+            // Nothing moves while away: sleep until something happens.
+            SDL_WaitEventTimeout(nullptr, 250);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        dt = static_cast<double>(now - last) / freq;
+        if (!vsync_ && dt < 1.0 / 60.0) {
+            // Without vsync, keep to about 60 frames a second instead of spinning.
+            SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - dt) * 1000));
+            now = SDL_GetPerformanceCounter();
+            dt = static_cast<double>(now - last) / freq;
+        }
+        last = now;
+    }
+    return exit_;
+}
+
+int RunWindow(const engine::ComponentRegistry& registry, const WindowOptions& options) {
+    GameWindow window(registry, options);
+    return window.Run();
+}
+
+} // namespace frontend

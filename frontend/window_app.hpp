@@ -1,0 +1,109 @@
+#pragma once
+// The game in a window: a resizable landscape window showing the design screen
+// letterboxed at the window's full pixel density, with vsync. F11 switches full screen;
+// closing the window or the game's quit request ends the loop. Sound goes through
+// SDL_mixer. When the window loses focus or the app goes to the background, the world and
+// its sound pause (no clock moves) until it comes back.
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/registry.hpp"
+#include "engine/world.hpp"
+#include "mixer_audio.hpp"
+#include "pointer_input.hpp"
+#include "renderer.hpp"
+#include "sdl_platform.hpp"
+
+namespace frontend {
+
+// SDL's display and events for the length of the program; the window needs them, and the
+// per-user data folder is asked of SDL once they run.
+class SdlVideo {
+public:
+    SdlVideo();
+    ~SdlVideo();
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    bool ok_ = false;
+    std::string error_;
+};
+
+struct WindowOptions {
+    std::filesystem::path assets;
+    std::filesystem::path dataDir; // the settings store is dataDir/settings.db; empty: in memory
+    std::string firstScene = "MainMenu";
+    std::optional<uint32_t> seed;
+    bool exitAfterFirstFrame = false; // quit once the first frame is shown (start-up timing)
+};
+
+// Exit statuses of a window run.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitBadFile = 2;   // a bad scene or asset file
+inline constexpr int kExitNoWindow = 69; // no display or no window
+
+class GameWindow {
+public:
+    // Needs an SdlVideo alive.
+    GameWindow(const engine::ComponentRegistry& registry, WindowOptions options);
+    ~GameWindow();
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    // Opens the window and loads the first scene; returns kExitDone or the failure's status
+    // (the message is on standard error).
+    int Open();
+    // One turn of the loop: the waiting events, then, unless paused, one frame of `seconds`
+    // and its picture. False once the loop should end (see ExitStatus).
+    bool Step(double seconds);
+    // Open, then steps with the measured frame time until the end. Returns the exit status.
+    int Run();
+
+    int ExitStatus() const { return exit_; }
+    bool Paused() const { return paused_; }
+    uint64_t FramesShown() const { return shown_; }
+    engine::World& World() { return world_; }
+    MixerAudio* Audio() const { return audio_.get(); }
+    SDL_Window* Window() const { return window_.get(); }
+
+private:
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    struct RendererDeleter {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
+    static engine::WorldConfig Config(const WindowOptions& o);
+    void HandleEvent(const SDL_Event& e);
+    void SetPaused(bool paused);
+    Letterbox Box() const;
+    void Present();
+
+    WindowOptions options_;
+    engine::World world_;
+    SdlPlatform platform_;
+    PointerInput input_;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<MixerAudio> audio_;
+    bool vsync_ = false;
+    bool paused_ = false;
+    bool running_ = true;
+    bool resumed_ = false; // the next frame follows a pause
+    int exit_ = kExitDone;
+    uint64_t shown_ = 0;
+};
+
+// Opens the window and plays until it closes; an SdlVideo must be alive.
+int RunWindow(const engine::ComponentRegistry& registry, const WindowOptions& options);
+
+} // namespace frontend
