@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <system_error>
-#include <unistd.h>
 
 namespace app {
 

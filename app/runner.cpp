@@ -198,7 +198,7 @@ engine::Vec3 Session::PointOf(const engine::SceneObject& obj) {
     // An interface object's position is already in screen pixels; the pointer is kept in
     // world units, so turn it back through the camera.
     if (!obj.GetComponent<engine::UiRect>()) return obj.Position();
-    world_.LayoutInterface();  // a scene just loaded has not been laid out yet
+    world_.LayoutInterface(); // a scene just loaded has not been laid out yet
     engine::Vec3 p = obj.Position();
     engine::Camera* cam = world_.MainCamera();
     if (!cam) throw StepError("the scene has no active camera to point through");

@@ -51,7 +51,8 @@ std::set<std::string> ReadPalette(std::vector<std::string>& problems) {
             continue;
         }
         if (!names.insert(m[1]).second) problems.push_back("palette.txt: name used twice: " + std::string(m[1]));
-        if (!colours.insert(Lower(m[2])).second) problems.push_back("palette.txt: colour listed twice: " + std::string(m[2]));
+        if (!colours.insert(Lower(m[2])).second)
+            problems.push_back("palette.txt: colour listed twice: " + std::string(m[2]));
     }
     return colours;
 }
@@ -61,8 +62,8 @@ std::vector<std::string> CheckText(const std::string& text, const std::set<std::
     std::vector<std::string> bad;
 
     // The loader's parser knows none of these; an SVG using them would draw wrongly or not at all.
-    static const char* const forbidden[] = {"<text", "<style", "<filter", "<mask", "<clipPath", "<image",
-                                            "<use", "<pattern", "<foreignObject", "<symbol", "href="};
+    static const char* const forbidden[] = {"<text", "<style",   "<filter",        "<mask",   "<clipPath", "<image",
+                                            "<use",  "<pattern", "<foreignObject", "<symbol", "href="};
     for (const char* f : forbidden)
         if (text.find(f) != std::string::npos) bad.push_back(std::string("uses ") + f);
     static const std::regex style(R"~(\sstyle\s*=)~");
@@ -155,8 +156,8 @@ std::vector<std::string> CheckPicture(const fs::path& file) {
     const long total = static_cast<long>(rgba->w) * rgba->h;
     SDL_FreeSurface(rgba);
     // A sprite that draws almost nothing is a broken drawing (a path the parser dropped).
-    if (opaque * 100 < total) bad.push_back("nearly blank: " + std::to_string(opaque) + " opaque pixels of " +
-                                            std::to_string(total));
+    if (opaque * 100 < total)
+        bad.push_back("nearly blank: " + std::to_string(opaque) + " opaque pixels of " + std::to_string(total));
     return bad;
 }
 
@@ -212,4 +213,4 @@ TEST(Art, CheckerRejectsWhatTheRulesForbid) {
     EXPECT_EQ(CheckText(unitGradient, palette).size(), 2u);
 }
 
-}  // namespace
+} // namespace
