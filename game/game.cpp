@@ -1,9 +1,11 @@
 #include "game.hpp"
 
 #include "levels/scene_1/register_scene_1.hpp"
+#include "levels/scene_2/register_scene_2.hpp"
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
 #include "levels/scene_7/register_scene7.hpp"
+#include "levels/scene_8/register_scene8.hpp"
 #include "menus/register_menus.hpp"
 #include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
@@ -18,9 +20,11 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterStaff(registry);
     RegisterMinicar(registry);
     RegisterScene1(registry);
+    RegisterScene2(registry);
     RegisterScene3(registry);
     RegisterScene4(registry);
     RegisterScene7(registry);
+    RegisterScene8(registry);
 }
 
 } // namespace Brimlow

@@ -1,6 +1,9 @@
 #include "menus/main_menu.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string_view>
 
 #include "engine/tween.hpp"
 #include "engine/world.hpp"
@@ -21,6 +24,33 @@ constexpr float kDialogSeconds = 0.5f;
 constexpr std::array<float, 6> kFlyTimes{0.3f, 0.6f, 0.3f, 0.6f, 0.9f, 1.5f};
 
 engine::SceneObject* Dialog(engine::SceneObject& panel) { return panel.ChildCount() > 0 ? &panel.Child(0) : nullptr; }
+
+// An address fit to hand to the system's opener: "https://" (any case), then a host name
+// (starting with a letter or digit), with no spaces or control characters anywhere, so
+// nothing but a secure web page is ever opened.
+bool IsHttpsAddress(const std::string& url) {
+    constexpr std::string_view kScheme = "https://";
+    if (url.size() <= kScheme.size()) return false;
+    for (size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+    if (!std::isalnum(static_cast<unsigned char>(url[kScheme.size()]))) return false; // no host name
+    return std::none_of(url.begin(), url.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return c <= ' ' || c == 0x7F;
+    });
+}
+
+// Hands `url` to the system if it is an https address; anything else is refused with a
+// warning naming the menu and the field.
+void OpenPage(const MainMenuScript& menu, const std::string& url, const char* field) {
+    engine::World& world = menu.GetWorld();
+    if (!IsHttpsAddress(url)) {
+        world.Log().Warn("Brimlow::MainMenuScript on \"" + menu.Object().Path() + "\": " + field + " \"" + url +
+                         "\" is not an https address; not opened");
+        return;
+    }
+    world.GetPlatform().OpenUrl(url);
+}
 
 } // namespace
 
@@ -96,7 +126,7 @@ void MainMenuScript::MusicSettings_OnClick() {
 
 void MainMenuScript::RateUsBtn_Onclick() {
     PlayEffectIfAny(kButtonSound);
-    GetWorld().GetPlatform().OpenUrl(kStorePage);
+    OpenPage(*this, storePageUrl, "storePageUrl");
 }
 
 void MainMenuScript::PolicyBtn_OnClick() {
@@ -113,7 +143,7 @@ void MainMenuScript::PolicyAcceptBtn_OnClick() {
 
 void MainMenuScript::Vist_Web_OnClick() {
     PlayEffectIfAny(kButtonSound);
-    GetWorld().GetPlatform().OpenUrl(kPrivacyPage);
+    OpenPage(*this, privacyPageUrl, "privacyPageUrl");
 }
 
 void MainMenuScript::ExitGame() {
@@ -132,6 +162,8 @@ void MainMenuScript::Describe(engine::ClassBuilder<MainMenuScript>& c) {
         .Field("soundBtnImage", &MainMenuScript::soundBtnImage)
         .Field("loadingPanel", &MainMenuScript::loadingPanel)
         .Field("coinsText", &MainMenuScript::coinsText)
+        .Field("storePageUrl", &MainMenuScript::storePageUrl)
+        .Field("privacyPageUrl", &MainMenuScript::privacyPageUrl)
         .Method("CheckExitPanel", &MainMenuScript::CheckExitPanel)
         .Method("SoundSettings_OnClick", &MainMenuScript::SoundSettings_OnClick)
         .Method("MusicSettings_OnClick", &MainMenuScript::MusicSettings_OnClick)

@@ -24,10 +24,10 @@ public:
     engine::CompRef<engine::Image> soundBtnImage;
     engine::ObjRef loadingPanel;
     engine::CompRef<engine::Text> coinsText;
-
-    // The addresses handed to the system by the rate and privacy-page buttons.
-    static constexpr const char* kStorePage = "https://brimlow-kitchen.example/store";
-    static constexpr const char* kPrivacyPage = "https://brimlow-kitchen.example/privacy";
+    // The game's store page and its privacy-policy page, handed to the system by the rate
+    // and privacy-page buttons. Only https addresses are handed on.
+    std::string storePageUrl;
+    std::string privacyPageUrl;
 
     void CheckExitPanel();
     void SoundSettings_OnClick();

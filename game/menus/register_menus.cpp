@@ -4,6 +4,7 @@
 #include "menus/main_menu.hpp"
 #include "menus/menu_sound_start.hpp"
 #include "menus/panning.hpp"
+#include "menus/type_on_show.hpp"
 
 namespace Brimlow {
 
@@ -14,6 +15,7 @@ void RegisterMenus(engine::ComponentRegistry& registry) {
     registry.Add<ScrollSanp>("Brimlow::ScrollSanp");
     registry.Add<ScrollScript>("Brimlow::ScrollScript");
     registry.Add<ScrollingScript>("Brimlow::ScrollingScript");
+    registry.Add<TypeOnShow>("Brimlow::TypeOnShow");
 }
 
 } // namespace Brimlow

@@ -1,6 +1,9 @@
 // Animation controllers: flags switching states, clips animating children, events once per
 // pass, a disabled controller standing still, and bad controller files refusing the scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <algorithm>
 #include <fstream>
@@ -203,7 +206,11 @@ TEST_P(BadControllers, RefuseTheSceneNamingTheFile) {
     world.LoadSceneFile(AssetsDir() / "scenes" / "Bakery.json", "Bakery");
     size_t before = world.LiveObjectCount();
 
-    auto scene = std::filesystem::path(::testing::TempDir()) / "brimlow_bad_controller.json";
+    // One file per case and process: ctest runs the cases side by side.
+    std::string caseName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(caseName.begin(), caseName.end(), '/', '_');
+    auto scene = std::filesystem::path(::testing::TempDir()) /
+                 ("brimlow_bad_controller_" + std::to_string(::getpid()) + "_" + caseName + ".json");
     {
         std::ofstream out(scene);
         out << R"({"objects": [{"name": "Lift", "components": [{"type": "AnimationController", "controller": ")"

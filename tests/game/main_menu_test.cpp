@@ -130,16 +130,68 @@ TEST_F(MainMenuTest, PolicyButtonTogglesWithoutAnAdvert) {
 
 TEST_F(MainMenuTest, RatePrivacyAndExitButtons) {
     Brimlow::MainMenuScript& menu = MakeMenu();
+    menu.storePageUrl = "https://brimlow-kitchen.example/store";
+    menu.privacyPageUrl = "https://brimlow-kitchen.example/privacy";
     world.Journal().Clear();
     menu.RateUsBtn_Onclick();
     menu.Vist_Web_OnClick();
-    EXPECT_EQ(platform.urls,
-              (std::vector<std::string>{Brimlow::MainMenuScript::kStorePage, Brimlow::MainMenuScript::kPrivacyPage}));
+    EXPECT_EQ(platform.urls, (std::vector<std::string>{menu.storePageUrl, menu.privacyPageUrl}));
     EXPECT_FALSE(platform.quit);
     menu.ExitGame();
     EXPECT_TRUE(platform.quit);
     EXPECT_EQ(ButtonSounds(), (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(world.Log().Warnings().empty());
 }
+
+// Only secure web addresses of the authored fields reach the system's opener; anything else
+// is refused with a warning that names the field, and the button still sounds.
+struct AddressCase {
+    std::string name;
+    std::string url;
+    bool opened;
+};
+
+class MenuAddresses : public MainMenuTest, public ::testing::WithParamInterface<AddressCase> {};
+
+TEST_P(MenuAddresses, OnlyHttpsAddressesAreHandedOn) {
+    Brimlow::MainMenuScript& menu = MakeMenu();
+    menu.storePageUrl = GetParam().url;
+    menu.privacyPageUrl = GetParam().url;
+    world.Journal().Clear();
+    world.Log().SetEcho(false);
+    menu.RateUsBtn_Onclick();
+    menu.Vist_Web_OnClick();
+    EXPECT_EQ(ButtonSounds(), (std::vector<int>{1, 1}));
+    if (GetParam().opened) {
+        EXPECT_EQ(platform.urls, (std::vector<std::string>{GetParam().url, GetParam().url}));
+        EXPECT_TRUE(world.Log().Warnings().empty());
+    } else {
+        EXPECT_TRUE(platform.urls.empty());
+        const auto& warnings = world.Log().Warnings();
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_NE(warnings[0].find("storePageUrl"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[1].find("privacyPageUrl"), std::string::npos) << warnings[1];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuAddresses,
+    ::testing::Values(AddressCase{"OurStorePage", "https://brimlow-kitchen.example/store", true},
+                      AddressCase{"SchemeInCapitals", "HTTPS://brimlow-kitchen.example/privacy", true},
+                      AddressCase{"WithQuery", "https://brimlow-kitchen.example/store?from=menu#top", true},
+                      AddressCase{"Empty", "", false},
+                      AddressCase{"PlainHttp", "http://brimlow-kitchen.example", false},
+                      AddressCase{"SchemeOnly", "https://", false}, AddressCase{"NoHost", "https:///etc/passwd", false},
+                      AddressCase{"PortWithoutHost", "https://:443/store", false},
+                      AddressCase{"UserPart", "https://@brimlow-kitchen.example", false},
+                      AddressCase{"LocalFile", "file:///home/player/settings.db", false},
+                      AddressCase{"Script", "javascript:alert(1)", false},
+                      AddressCase{"NoScheme", "brimlow-kitchen.example/store", false},
+                      AddressCase{"LeadingSpace", " https://brimlow-kitchen.example", false},
+                      AddressCase{"InnerSpace", "https://brimlow kitchen.example", false},
+                      AddressCase{"NewLine", "https://brimlow-kitchen.example/\n--option", false},
+                      AddressCase{"SchemeInside", "xhttps://brimlow-kitchen.example", false}),
+    CaseName{});
 
 TEST_F(MainMenuTest, PiecesFlyToTheirMarksAndTheLastOnePulses) {
     MakeMenu();
