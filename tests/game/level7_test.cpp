@@ -215,7 +215,10 @@ TEST_F(Level7Test, TouchingTheBunPoursReportsHalfASecondLaterAndStopsPouringASec
     EXPECT_EQ(EffectLog(), (std::vector<std::pair<int, std::string>>{{11, "PlayEffect"}, {3, "PlayEffectComplete"}}));
     // Held all along, the bottle is still under the pointer.
     ExpectNear(Obj("mustard").Position(), {bun.x, bun.y, 0});
-    RunFor(1.0);
+    // Let go at last, without its collider, it still goes home.
+    Pointer(bun, false, false, true);
+    RunFor(1.1);
+    ExpectNear(Obj("mustard").Position(), {-7, -4, 0}, 1e-5f);
     ExpectNear(Obj(Bun(1)).Position(), {0, 0, 0.5});
 }
 

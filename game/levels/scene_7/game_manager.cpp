@@ -24,8 +24,8 @@ engine::SceneObject* GameManager::At(const std::vector<engine::ObjRef>& list, in
     return list[static_cast<size_t>(index)].Get();
 }
 
-void GameManager::SlideIn(size_t index) {
-    engine::SceneObject* bun = At(bunList, static_cast<int32_t>(index));
+void GameManager::SlideIn(int32_t index) {
+    engine::SceneObject* bun = At(bunList, index);
     if (!bun) return;
     engine::Vec3 p = bun->Position();
     engine::Tween::MoveTo(
@@ -43,7 +43,7 @@ void GameManager::OnMakingPizza(IShowable& showable) {
             if (auto* collider = bottle->GetComponent<engine::Collider>()) collider->SetEnabled(true);
         if (engine::SceneObject* bottle = At(bottleList, count - 1))
             if (auto* collider = bottle->GetComponent<engine::Collider>()) collider->SetEnabled(false);
-        SlideIn(static_cast<size_t>(count));
+        SlideIn(count);
         return;
     }
     // However many reports come in, the reward is paid once.

@@ -45,7 +45,7 @@ public:
 private:
     engine::Routine OnCompleteCurrentLevel(int32_t currentLevel);
     // Slides bun `index` to x = 0 along its own row.
-    void SlideIn(size_t index);
+    void SlideIn(int32_t index);
     static engine::SceneObject* At(const std::vector<engine::ObjRef>& list, int32_t index);
 
     bool completeStarted_ = false; // the level's end runs once
