@@ -2,6 +2,7 @@
 
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
+#include "levels/scene_9/register_scene9.hpp"
 #include "menus/register_menus.hpp"
 #include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
@@ -17,6 +18,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterMinicar(registry);
     RegisterScene3(registry);
     RegisterScene4(registry);
+    RegisterScene9(registry);
 }
 
 } // namespace Brimlow
