@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include "levels/scene_1/register_scene_1.hpp"
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
 #include "levels/scene_9/register_scene9.hpp"
@@ -16,6 +17,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterMenus(registry);
     RegisterStaff(registry);
     RegisterMinicar(registry);
+    RegisterScene1(registry);
     RegisterScene3(registry);
     RegisterScene4(registry);
     RegisterScene9(registry);
