@@ -277,6 +277,14 @@ TEST_F(Level9Test, WithoutATrayThePiecesStillComeOutAtTheDropPoint) {
     EXPECT_EQ(EffectIndices(), (std::vector<int>{3, 8}));
 }
 
+TEST_F(Level9Test, WithoutADropPointThePiecesComeOutOnTheStation) {
+    Obj("CuttingStation").GetComponent<Brimlow::Scene_9::CuttingHandler>()->vegiPos = {};
+    Cut("Chilli");
+    ASSERT_EQ(PieceNames().size(), 5u);
+    for (const engine::SceneObject* piece : Obj("Tray/Tray_Front").Children())
+        ExpectNear(piece->Position(), Obj("CuttingStation").Position());
+}
+
 TEST_F(Level9Test, AStationWithoutSubscribersStillCutsButNothingCounts) {
     // A station of its own, not the manager's: cutting works, no count and no chime.
     Obj("CuttingStation").SetActive(false);
