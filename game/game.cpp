@@ -8,6 +8,7 @@
 #include "levels/scene_7/register_scene7.hpp"
 #include "levels/scene_8/register_scene8.hpp"
 #include "levels/scene_5/register_scene_5.hpp"
+#include "levels/scene_9/register_scene9.hpp"
 #include "menus/register_menus.hpp"
 #include "minicar/minicar.hpp"
 #include "shell/register_shell.hpp"
@@ -29,6 +30,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterScene7(registry);
     RegisterScene8(registry);
     RegisterScene5(registry);
+    RegisterScene9(registry);
 }
 
 } // namespace Brimlow
