@@ -43,28 +43,13 @@ const Pos kSpot{-7.0f, -2.4475f, 0};
 const char* const kBakes[] = {"BunTray", "CookieSheet", "MuffinTray", "CakeTin"};
 const char* const kPlaces[] = {"TargetBuns", "TargetCookies", "TargetMuffins", "TargetCake"};
 
-class Level5Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played_ = new play::Played(play::Run("Level5.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played_->dataDir);
-        delete played_;
-        played_ = nullptr;
-    }
-
-    const Json& Report() const { return played_->report; }
-    const Json& Final(const std::string& path) const { return Must(play::Object(Report().at("objects"), path), path); }
-    const Json& At(const std::string& snapshot, const std::string& path) const {
-        return Must(play::Object(Report().at("snapshots").at(snapshot).at("objects"), path), snapshot + ":" + path);
-    }
-
-    static play::Played* played_;
+class Level5Play : public play::PlayedOnce<Level5Play> {
+public:
+    static constexpr const char* kScript = "Level5.json";
 };
 
-play::Played* Level5Play::played_ = nullptr;
-
 TEST_F(Level5Play, PlaysToTheCompletePanelAndOpensLevelSeven) {
-    ASSERT_EQ(played_->exitCode, 0) << played_->error;
+    ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().at("warnings"), Json::array());
     EXPECT_EQ(Report().at("scenes").size(), 1u);
     EXPECT_FALSE(At("before-panel", "Interface/CompletePanel").at("active").get<bool>());

@@ -38,20 +38,10 @@ Json Playthrough() {
     return Json::parse(in);
 }
 
-class Level6Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played = new play::Played(play::Run("Level6.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played->dataDir);
-        delete played;
-    }
-    const Json& Report() { return played->report; }
-    const Json& Objects() { return played->report["objects"]; }
-    const Json& Snapshot(const std::string& name) { return played->report["snapshots"][name]["objects"]; }
-
-    static play::Played* played;
+class Level6Play : public play::PlayedOnce<Level6Play> {
+public:
+    static constexpr const char* kScript = "Level6.json";
 };
-play::Played* Level6Play::played = nullptr;
 
 TEST_F(Level6Play, EndsOnTheCompletePanelWithLevelSixOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;

@@ -30,20 +30,10 @@ void ExpectAt(const Json& object, float x, float y, float eps = 1e-3f) {
     EXPECT_NEAR(object["position"][1].get<float>(), y, eps) << object["path"];
 }
 
-class Level9Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played = new play::Played(play::Run("Level9.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played->dataDir);
-        delete played;
-    }
-    const Json& Report() { return played->report; }
-    const Json& Objects() { return played->report["objects"]; }
-    const Json& Snapshot(const std::string& name) { return played->report["snapshots"][name]["objects"]; }
-
-    static play::Played* played;
+class Level9Play : public play::PlayedOnce<Level9Play> {
+public:
+    static constexpr const char* kScript = "Level9.json";
 };
-play::Played* Level9Play::played = nullptr;
 
 TEST_F(Level9Play, EndsOnTheCompletePanelWithLevelTenOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
