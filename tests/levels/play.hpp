@@ -25,7 +25,7 @@ inline std::filesystem::path AssetsDir() {
 
 inline std::filesystem::path PlaythroughsDir() {
     const char* env = std::getenv("BRIMLOW_TEST_PLAYTHROUGHS");
-    return env ? env : "tests/playthroughs";
+    return env ? std::filesystem::path(env) : AssetsDir() / "playthroughs";
 }
 
 inline const engine::ComponentRegistry& Registry() {
@@ -52,7 +52,7 @@ struct Played {
     std::filesystem::path dataDir;
 };
 
-// Runs `tests/playthroughs/<file>`; a data folder may be given to continue an earlier run.
+// Runs `assets/playthroughs/<file>`; a data folder may be given to continue an earlier run.
 inline Played Run(const std::string& file, std::filesystem::path dataDir = {}) {
     app::RunOptions o;
     o.assets = AssetsDir();
