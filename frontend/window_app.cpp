@@ -47,6 +47,7 @@ GameWindow::~GameWindow() {
     // renderer, the renderer before the window.
     world_.SetAudioBackend(nullptr);
     audio_.reset();
+    touch_.reset();
     scene_.reset();
     renderer_.reset();
     window_.reset();
@@ -83,6 +84,7 @@ int GameWindow::Open() {
     std::filesystem::path font = TextPainter::FindFont(options_.assets, why);
     if (font.empty()) world_.Log().Warn(why);
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
+    if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
     // Without a device the game runs silent; the back end has said why.
     audio_ =
         std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
@@ -157,6 +159,7 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
 
 void GameWindow::Present() {
     scene_->Draw(world_, Box());
+    if (touch_) touch_->Draw(Box());
     SDL_RenderPresent(renderer_.get());
 }
 
@@ -193,6 +196,7 @@ bool GameWindow::DrivenFrame() {
         if (!driver.Error().empty()) std::fprintf(stderr, "brimlow: %s\n", driver.Error().c_str());
         return false;
     }
+    if (touch_) touch_->Follow(world_.Input(), driver.FrameTime());
     world_.Frame(driver.FrameTime());
     driver.AfterFrame(world_);
     return true;

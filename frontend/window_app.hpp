@@ -5,7 +5,8 @@
 // SDL_mixer. When the window loses focus or the app goes to the background, the world and
 // its sound pause (no clock moves) until it comes back. A frame driver (the demo) can play
 // in place of the player: then every frame has the driver's length, frames keep to real
-// time, the mouse, touches and keys go unheard, and Escape ends the loop.
+// time, the mouse, touches and keys go unheard, Escape ends the loop, and a marker shows
+// where the driver's pointer touches.
 #include <SDL.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "pointer_input.hpp"
 #include "renderer.hpp"
 #include "sdl_platform.hpp"
+#include "touch_marker.hpp"
 
 namespace frontend {
 
@@ -81,6 +83,7 @@ public:
     uint64_t FramesShown() const { return shown_; }
     engine::World& World() { return world_; }
     MixerAudio* Audio() const { return audio_.get(); }
+    const TouchMarker* Touch() const { return touch_.get(); }
     SDL_Window* Window() const { return window_.get(); }
 
 private:
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<MixerAudio> audio_;
+    std::unique_ptr<TouchMarker> touch_; // where a driver's pointer is, drawn over the picture
     bool vsync_ = false;
     bool paused_ = false;
     bool running_ = true;

@@ -70,6 +70,8 @@ TEST_F(DemoWindow, TheScriptsPlayEveryFrameAndTheMouseIsNotHeard) {
     EXPECT_FALSE(w.World().Input().held); // the script holds nothing yet
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.Step(1.0));
     EXPECT_TRUE(w.World().Input().held); // the second script's press
+    ASSERT_NE(w.Touch(), nullptr);
+    EXPECT_EQ(w.Touch()->Strength(), 1.0f); // and the watcher sees it
     EXPECT_NEAR(w.World().Time().unscaledDelta, 1.0 / 60, 1e-9);
     while (w.Step(1.0)) {}
     EXPECT_EQ(w.ExitStatus(), frontend::kExitDone);
