@@ -1,23 +1,31 @@
 #include "autoplay.hpp"
 
-#include <algorithm>
 #include <map>
-#include <regex>
 #include <system_error>
 
 namespace app {
+
+namespace {
+// N of a file named Level<N>.json (N from 1, no leading zero); nothing for any other name.
+std::optional<int> LevelNumber(const std::string& name) {
+    const std::string head = "Level", tail = ".json";
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail))
+        return std::nullopt;
+    std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (digits.size() > 6 || digits[0] == '0') return std::nullopt;
+    for (char c : digits)
+        if (c < '0' || c > '9') return std::nullopt;
+    return std::stoi(digits);
+}
+} // namespace
 
 std::optional<std::string> LoadLevelScripts(const std::filesystem::path& dir, std::vector<Script>& out) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec))
         return dir.string() + ": no playthroughs folder (the levels' scripts are Level1.json, Level2.json, ...)";
-    static const std::regex kLevel(R"(Level([1-9][0-9]{0,5})\.json)");
     std::map<int, std::filesystem::path> byNumber;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        std::smatch m;
-        std::string name = entry.path().filename().string();
-        if (std::regex_match(name, m, kLevel)) byNumber[std::stoi(m[1].str())] = entry.path();
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (auto number = LevelNumber(entry.path().filename().string())) byNumber[*number] = entry.path();
     if (ec) return dir.string() + ": cannot list the folder (" + ec.message() + ")";
     if (byNumber.empty()) return dir.string() + ": no level scripts (Level1.json, Level2.json, ...)";
     std::vector<Script> scripts;

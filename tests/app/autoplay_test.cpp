@@ -69,8 +69,11 @@ long Drive(app::Autoplay& demo, engine::World& world, long limit = 100000) {
 }
 
 TEST(LevelScripts, AreTheLevelFilesInNumberOrder) {
-    std::map<std::string, std::string> files = {
-        {"LevelSelectionBack.json", "{}"}, {"Level01.json", "not a level"}, {"notes.txt", "not a script"}};
+    std::map<std::string, std::string> files = {{"LevelSelectionBack.json", "{}"},
+                                                {"Level01.json", "not a level"},
+                                                {"Level3x.json", "not a level"},
+                                                {"Level.json", "not a level"},
+                                                {"notes.txt", "not a script"}};
     for (int n = 1; n <= 10; ++n) files["Level" + std::to_string(n) + ".json"] = R"({"scene": "Plain"})";
     Folder f(files);
     std::vector<app::Script> scripts;
