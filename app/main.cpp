@@ -1,8 +1,14 @@
 // The brimlow program: the game in a window, or headless for scripts and screenshots.
+#include <stdlib.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "autoplay.hpp"
 #include "game.hpp"
 #include "offscreen.hpp"
 #include "options.hpp"
@@ -16,6 +22,76 @@ auto Screenshots(const std::filesystem::path& assets) {
     return [writer = std::make_shared<frontend::ScreenshotWriter>(assets)](
                engine::World& world, const std::filesystem::path& file) { return (*writer)(world, file); };
 }
+// A folder of its own under the system's temporary folder, removed with everything in it
+// when it goes.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brimlow-demo-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+        else
+            error_ = pattern + ": " + std::strerror(errno);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::filesystem::path path_;
+    std::string error_;
+};
+
+// --autoplay: the levels' playthroughs in the window, one after another. The child's saved
+// progress is never touched: without --data-dir the demo keeps its store in a temporary
+// folder that goes at the end.
+int Demo(const engine::ComponentRegistry& registry, const app::Options& options, const std::filesystem::path& assets) {
+    std::vector<app::Script> scripts;
+    if (auto err = app::LoadLevelScripts(assets / "playthroughs", scripts)) {
+        std::fprintf(stderr, "brimlow: %s\n", err->c_str());
+        return 2;
+    }
+    std::optional<TempFolder> temp;
+    std::filesystem::path data;
+    if (options.dataDir) {
+        data = *options.dataDir;
+    } else {
+        temp.emplace();
+        if (temp->Path().empty()) {
+            std::fprintf(stderr, "brimlow: cannot make a data folder for the demo (%s)\n", temp->Error().c_str());
+            return 2;
+        }
+        data = temp->Path();
+    }
+    app::Autoplay::Options play;
+    play.once = options.once;
+    play.seed = options.seed;
+    play.screenshot = Screenshots(assets);
+    play.onStart = [](const app::Script& s) {
+        std::printf("autoplay: %s\n", s.name.c_str());
+        std::fflush(stdout);
+    };
+    app::Autoplay autoplay(std::move(scripts), std::move(play));
+
+    frontend::SdlVideo video;
+    if (!video.Ok()) {
+        std::fprintf(stderr, "brimlow: cannot start the display (%s); the demo needs a window\n",
+                     video.Error().c_str());
+        return frontend::kExitNoWindow;
+    }
+    frontend::WindowOptions window;
+    window.assets = assets;
+    window.dataDir = data;
+    window.exitAfterFirstFrame = options.exitAfterFirstFrame;
+    window.driver = &autoplay;
+    return frontend::RunWindow(registry, window);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -32,11 +108,6 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::printf("brimlow %s\n", BRIMLOW_VERSION);
         return 0;
-    }
-    if (options.screenshot && !(options.headless && options.scene && !options.script)) {
-        std::fprintf(stderr, "brimlow: --screenshot goes with --headless --scene (a script takes screenshot steps)\n%s",
-                     app::UsageText());
-        return 64;
     }
     std::optional<std::filesystem::path> assetsGiven;
     if (options.assets) assetsGiven = *options.assets;
@@ -55,6 +126,7 @@ int main(int argc, char** argv) {
         if (options.dataDir) run.dataDir = *options.dataDir;
         run.seed = options.seed;
         run.screenshot = Screenshots(assets);
+        if (options.screenshot) run.finalScreenshot = *options.screenshot;
         app::RunResult r = app::RunScriptFile(registry, *options.script, run);
         std::cout << r.report.dump(2) << std::endl;
         if (r.exitCode != 0) std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());
@@ -78,6 +150,7 @@ int main(int argc, char** argv) {
         std::cout << r.report.dump(2) << std::endl;
         return 0;
     }
+    if (options.autoplay) return Demo(registry, options, assets);
     frontend::SdlVideo video;
     if (!video.Ok()) {
         std::fprintf(stderr, "brimlow: cannot start the display (%s); --headless runs without one\n",

@@ -7,11 +7,14 @@ namespace app {
 const char* UsageText() {
     return "Usage: brimlow [options]\n"
            "  (no options)             open the game in a window\n"
-           "  --headless --script F    play a JSON script without window or sound, print a JSON report\n"
+           "  --headless --script F [--screenshot F.png]\n"
+           "                           play a JSON script without window or sound, print a JSON report\n"
+           "                           (and save a picture of the frame the script's last step left)\n"
            "  --headless --scene NAME --frames N [--screenshot F.png]\n"
            "                           run a scene for N frames off screen (and save a screenshot)\n"
            "  --scene NAME             start in this scene\n"
-           "  --autoplay               play every level from its playthrough script, as a demo\n"
+           "  --autoplay [--once]      a demo in the window: every level played from its playthrough\n"
+           "                           script, over and over (--once: one pass, then quit); Escape quits\n"
            "  --data-dir DIR           keep saved progress in DIR instead of the per-user folder\n"
            "  --assets DIR             read the game's assets from DIR\n"
            "  --seed N                 seed the random numbers\n"
@@ -44,6 +47,8 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             o.headless = true;
         else if (a == "--autoplay")
             o.autoplay = true;
+        else if (a == "--once")
+            o.once = true;
         else if (a == "--exit-after-first-frame")
             o.exitAfterFirstFrame = true;
         else if (a == "--script" || a == "--data-dir" || a == "--assets" || a == "--scene" || a == "--screenshot") {
@@ -74,9 +79,21 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
             return "unknown option \"" + a + "\"";
         }
     }
+    if (o.help || o.version) return std::nullopt;
     if (o.script && !o.headless) return "--script needs --headless";
     if (o.script && o.frames) return "--frames goes with --scene, not with --script";
-    if (o.headless && !o.script && !o.scene && !o.help && !o.version) return "--headless needs --script or --scene";
+    if (o.script && o.scene)
+        return "--scene goes with --frames or the window, not with --script (a script names its scene)";
+    if (o.headless && !o.script && !o.scene) return "--headless needs --script or --scene";
+    if (o.frames && !o.headless) return "--frames goes with --headless --scene";
+    if (o.screenshot && !o.headless)
+        return "--screenshot goes with --headless --scene or --headless --script (a script also takes screenshot "
+               "steps)";
+    if (o.exitAfterFirstFrame && o.headless)
+        return "--exit-after-first-frame goes with the window, not with --headless";
+    if (o.once && !o.autoplay) return "--once goes with --autoplay";
+    if (o.autoplay && (o.headless || o.scene))
+        return "--autoplay plays the levels in the window; it does not go with --headless or --scene";
     return std::nullopt;
 }
 

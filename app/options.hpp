@@ -19,6 +19,7 @@ struct Options {
     std::optional<long> frames;
     std::optional<std::string> screenshot;
     bool autoplay = false;
+    bool once = false; // with autoplay: one pass over the levels, then quit
     bool exitAfterFirstFrame = false;
 };
 

@@ -28,10 +28,12 @@ struct RunOptions {
     std::function<void(engine::World&)> onWorld;
     // Writes a screenshot of the current frame; empty when no renderer is available.
     std::function<std::string(engine::World&, const std::filesystem::path&)> screenshot;
+    // A screenshot taken once the script's last step is done (needs `screenshot`).
+    std::optional<std::filesystem::path> finalScreenshot;
 };
 
 struct RunResult {
-    int exitCode = 0;  // 0 done, 1 a step failed, 2 a bad script or scene file
+    int exitCode = 0;  // 0 done, 1 a step (or the closing screenshot) failed, 2 a bad script or scene file
     std::string error; // the message when exitCode != 0
     Json report;       // always present; holds "error" when the run stopped early
 };

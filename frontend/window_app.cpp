@@ -47,6 +47,7 @@ GameWindow::~GameWindow() {
     // renderer, the renderer before the window.
     world_.SetAudioBackend(nullptr);
     audio_.reset();
+    touch_.reset();
     scene_.reset();
     renderer_.reset();
     window_.reset();
@@ -83,6 +84,7 @@ int GameWindow::Open() {
     std::filesystem::path font = TextPainter::FindFont(options_.assets, why);
     if (font.empty()) world_.Log().Warn(why);
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
+    if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
     // Without a device the game runs silent; the back end has said why.
     audio_ =
         std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
@@ -94,6 +96,7 @@ int GameWindow::Open() {
         world_.SetSettings(engine::SettingsStore(options_.dataDir / "settings.db", &world_.Log()));
     }
     world_.SetPlatform(&platform_);
+    if (options_.driver) return kExitDone; // the driver loads what it plays
     try {
         world_.LoadSceneNow(options_.firstScene);
     } catch (const engine::SceneError& e) {
@@ -144,14 +147,19 @@ void GameWindow::HandleEvent(const SDL_Event& e) {
                 }
                 return;
             }
+            if (options_.driver && e.key.keysym.sym == SDLK_ESCAPE) {
+                running_ = false; // Escape ends a demo; the game's own Escape is the script's
+                return;
+            }
             break;
         default: break;
     }
-    if (!paused_) input_.Handle(e, Box(), WindowSize(window_.get()));
+    if (!paused_ && !options_.driver) input_.Handle(e, Box(), WindowSize(window_.get()));
 }
 
 void GameWindow::Present() {
     scene_->Draw(world_, Box());
+    if (touch_) touch_->Draw(Box());
     SDL_RenderPresent(renderer_.get());
 }
 
@@ -161,11 +169,15 @@ bool GameWindow::Step(double seconds) {
     while (running_ && SDL_PollEvent(&e)) HandleEvent(e);
     if (!running_) return false;
     if (paused_) return true;
-    // The time away is not part of the first frame back.
-    if (resumed_) seconds = std::min(seconds, 1.0 / 60.0);
-    resumed_ = false;
-    world_.SetInput(input_.NextFrame());
-    world_.Frame(seconds);
+    if (options_.driver) {
+        if (!DrivenFrame()) return running_ = false;
+    } else {
+        // The time away is not part of the first frame back.
+        if (resumed_) seconds = std::min(seconds, 1.0 / 60.0);
+        resumed_ = false;
+        world_.SetInput(input_.NextFrame());
+        world_.Frame(seconds);
+    }
     if (world_.FatalError()) {
         std::fprintf(stderr, "brimlow: %s\n", world_.FatalError()->c_str());
         exit_ = kExitBadFile;
@@ -177,17 +189,43 @@ bool GameWindow::Step(double seconds) {
     return true;
 }
 
+bool GameWindow::DrivenFrame() {
+    FrameDriver& driver = *options_.driver;
+    if (!driver.BeforeFrame(world_)) {
+        exit_ = driver.ExitStatus();
+        if (!driver.Error().empty()) std::fprintf(stderr, "brimlow: %s\n", driver.Error().c_str());
+        return false;
+    }
+    if (touch_) touch_->Follow(world_.Input(), driver.FrameTime());
+    world_.Frame(driver.FrameTime());
+    driver.AfterFrame(world_);
+    return true;
+}
+
 int GameWindow::Run() {
     if (!window_ && Open() != kExitDone) return exit_;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double dt = 1.0 / 60.0; // the first frame has the usual length
+    double due = 0;         // driven: seconds from `last` at which the next frame is due
     while (Step(dt)) {
         if (options_.exitAfterFirstFrame && shown_ > 0) break;
         if (paused_) {
             // Nothing moves while away: sleep until something happens.
             SDL_WaitEventTimeout(nullptr, 250);
             last = SDL_GetPerformanceCounter();
+            due = 0;
+            continue;
+        }
+        if (options_.driver) {
+            // Driven frames have a fixed length: wait for the clock to catch up with them,
+            // and when far behind (a slow display) go on from now rather than rush.
+            due += options_.driver->FrameTime();
+            double now = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
+            if (now < due)
+                SDL_Delay(static_cast<Uint32>((due - now) * 1000));
+            else if (now - due > 0.25)
+                due = now;
             continue;
         }
         Uint64 now = SDL_GetPerformanceCounter();

@@ -3,7 +3,10 @@
 // letterboxed at the window's full pixel density, with vsync. F11 switches full screen;
 // closing the window or the game's quit request ends the loop. Sound goes through
 // SDL_mixer. When the window loses focus or the app goes to the background, the world and
-// its sound pause (no clock moves) until it comes back.
+// its sound pause (no clock moves) until it comes back. A frame driver (the demo) can play
+// in place of the player: then every frame has the driver's length, frames keep to real
+// time, the mouse, touches and keys go unheard, Escape ends the loop, and a marker shows
+// where the driver's pointer touches.
 #include <SDL.h>
 
 #include <cstdint>
@@ -14,10 +17,12 @@
 
 #include "engine/registry.hpp"
 #include "engine/world.hpp"
+#include "frame_driver.hpp"
 #include "mixer_audio.hpp"
 #include "pointer_input.hpp"
 #include "renderer.hpp"
 #include "sdl_platform.hpp"
+#include "touch_marker.hpp"
 
 namespace frontend {
 
@@ -43,6 +48,9 @@ struct WindowOptions {
     std::string firstScene = "MainMenu";
     std::optional<uint32_t> seed;
     bool exitAfterFirstFrame = false; // quit once the first frame is shown (start-up timing)
+    // Plays the frames in place of the player, and loads the scenes it plays (firstScene is
+    // not loaded then); not owned, must outlive the window's loop.
+    FrameDriver* driver = nullptr;
 };
 
 // Exit statuses of a window run.
@@ -62,9 +70,12 @@ public:
     // (the message is on standard error).
     int Open();
     // One turn of the loop: the waiting events, then, unless paused, one frame of `seconds`
-    // and its picture. False once the loop should end (see ExitStatus).
+    // (of the driver's frame time when driven) and its picture. False once the loop should
+    // end (see ExitStatus).
     bool Step(double seconds);
-    // Open, then steps with the measured frame time until the end. Returns the exit status.
+    // Open, then steps with the measured frame time until the end (when driven, with the
+    // driver's frame time, waiting so as not to run ahead of the clock). Returns the exit
+    // status.
     int Run();
 
     int ExitStatus() const { return exit_; }
@@ -72,6 +83,7 @@ public:
     uint64_t FramesShown() const { return shown_; }
     engine::World& World() { return world_; }
     MixerAudio* Audio() const { return audio_.get(); }
+    const TouchMarker* Touch() const { return touch_.get(); }
     SDL_Window* Window() const { return window_.get(); }
 
 private:
@@ -84,6 +96,7 @@ private:
     static engine::WorldConfig Config(const WindowOptions& o);
     void HandleEvent(const SDL_Event& e);
     void SetPaused(bool paused);
+    bool DrivenFrame();
     Letterbox Box() const;
     void Present();
 
@@ -95,6 +108,7 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<MixerAudio> audio_;
+    std::unique_ptr<TouchMarker> touch_; // where a driver's pointer is, drawn over the picture
     bool vsync_ = false;
     bool paused_ = false;
     bool running_ = true;
