@@ -1,6 +1,7 @@
 #include "game.hpp"
 
 #include "levels/scene_1/register_scene_1.hpp"
+#include "levels/scene_10/register_scene_10.hpp"
 #include "levels/scene_2/register_scene_2.hpp"
 #include "levels/scene_3/register_scene3.hpp"
 #include "levels/scene_4/register_scene_4.hpp"
@@ -31,6 +32,7 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterScene7(registry);
     RegisterScene8(registry);
     RegisterScene9(registry);
+    RegisterScene10(registry);
 }
 
 } // namespace Brimlow

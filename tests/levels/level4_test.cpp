@@ -1,7 +1,6 @@
 // Level 4 played end to end: the real scene, the runner, scripted taps.
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 
 #include "play.hpp"
 
@@ -49,16 +48,7 @@ int LitStars(const Json& objects) {
     return lit;
 }
 
-// The playthrough scripts sit in the source tree beside this folder; a run whose test
-// environment does not name them finds them from here.
-void FindPlaythroughsInTheSourceTree() {
-    if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
-    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "playthroughs";
-    setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
-}
-
 TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
-    FindPlaythroughsInTheSourceTree();
     play::Played r = play::Run("Level4.json");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& report = r.report;

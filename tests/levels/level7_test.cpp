@@ -1,6 +1,4 @@
 // Level 7 played end to end: the real scene, the runner, scripted drags of the bottles.
-#include <cstdlib>
-
 #include "play.hpp"
 
 namespace {
@@ -70,16 +68,7 @@ double LastEffectTime(const Json& report, int index) {
     return t;
 }
 
-// The playthrough scripts sit in the source tree beside this folder; a run whose test
-// environment does not name them finds them from here.
-void FindPlaythroughsInTheSourceTree() {
-    if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
-    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "playthroughs";
-    setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
-}
-
 TEST(Level7, ToppingTheFourBunsFinishesTheLevelAndThePanelComesWithAnInterstitial) {
-    FindPlaythroughsInTheSourceTree();
     play::Played r = play::Run("Level7.json");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& report = r.report;

@@ -1,6 +1,5 @@
 // Level 8 played end to end: the real scene, the runner, scripted drags and taps.
 #include <algorithm>
-#include <cstdlib>
 
 #include "play.hpp"
 
@@ -55,16 +54,7 @@ void ExpectAt(const Json& object, const Json& place) {
         EXPECT_NEAR(object["position"][k].get<double>(), place["position"][k].get<double>(), 1e-4);
 }
 
-// The playthrough scripts sit in the source tree beside this folder; a run whose test
-// environment does not name them finds them from here.
-void FindPlaythroughsInTheSourceTree() {
-    if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
-    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "playthroughs";
-    setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
-}
-
 TEST(Level8, FlourEggAndFiveLoavesOnTheBoardFinishTheLevel) {
-    FindPlaythroughsInTheSourceTree();
     play::Played r = play::Run("Level8.json");
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& report = r.report;
