@@ -135,10 +135,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void EndContact(b2Contact* c) override { Record(c, false); }
 
     // The object whose body a collider joins: the nearest one up the hierarchy with a
-    // live rigid body, else the collider's own object (a static body).
+    // live rigid body, else the collider's own object (a static body). Live rather than
+    // active: a body whose disabled step has run (as when its object is destroyed) takes
+    // no colliders back.
     SceneObject& BodyOwner(SceneObject& o) {
         for (SceneObject* p = &o; p; p = p->Parent())
-            if (auto* rb = p->GetComponent<RigidBody>(); rb && rb->ActiveAndEnabled()) return *p;
+            if (auto* rb = p->GetComponent<RigidBody>(); rb && rb->Live()) return *p;
         return o;
     }
 
@@ -149,7 +151,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->owner = owner.Ref();
         b2BodyDef def;
         RigidBody* rb = owner.GetComponent<RigidBody>();
-        if (rb && !rb->ActiveAndEnabled()) rb = nullptr;
+        if (rb && !rb->Live()) rb = nullptr;
         def.type = rb ? ToBox2D(rb->bodyType) : b2_staticBody;
         Pose p = PoseOf(owner);
         def.position.Set(p.x, p.y);

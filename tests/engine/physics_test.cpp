@@ -127,6 +127,44 @@ TEST(TriggerContacts, EndWhenEitherSideIsDisabledDeactivatedOrDestroyed) {
     }
 }
 
+// A destroyed body must leave nothing in the physics world: a record left behind is found
+// again by the next object that happens to get the same memory, as after a scene load.
+TEST(Bodies, DestroyingABodyWithCollidersBelowItLeavesNoBodyBehind) {
+    struct Case {
+        const char* what;
+        bool bodyFirst;      // the rigid body comes before the parent's own collider
+        bool parentCollider; // the parent has a collider of its own
+    };
+    const Case cases[] = {
+        {"body, then collider, child collider", true, true},
+        {"collider, then body, child collider", false, true},
+        {"body with only a child collider", true, false},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& parent = lab.world.CreateObject("parent");
+        parent.SetActive(false);
+        auto addBody = [&] {
+            auto* rb = parent.AddComponent<RigidBody>();
+            rb->gravityScale = 0;
+            rb->bodyType = BodyType::Dynamic;
+        };
+        if (c.bodyFirst) addBody();
+        if (c.parentCollider) parent.AddComponent<BoxCollider>();
+        if (!c.bodyFirst) addBody();
+        SceneObject& child = lab.world.CreateObject("child");
+        child.SetParent(&parent);
+        child.AddComponent<CircleCollider>();
+        parent.SetActive(true);
+        lab.Step();
+        ASSERT_EQ(lab.world.Physics().BodyCount(), 1u) << c.what;
+        lab.world.Destroy(parent);
+        lab.Step();
+        EXPECT_EQ(lab.world.Physics().BodyCount(), 0u) << c.what;
+        EXPECT_EQ(lab.world.Physics().ColliderCount(), 0u) << c.what;
+    }
+}
+
 TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
     Lab lab;
     lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});

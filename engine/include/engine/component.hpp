@@ -37,6 +37,9 @@ public:
     void SetEnabled(bool enabled);
     // Enabled and on an object that is active in the hierarchy.
     bool ActiveAndEnabled() const;
+    // Its enabled step has run and its disabled step has not run since. While an object is
+    // destroyed it is still active, but its components stop being live one by one.
+    bool Live() const { return live_; }
 
     template <typename T>
     T* GetComponent() const;
