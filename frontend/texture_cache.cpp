@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,7 +12,7 @@ namespace frontend {
 
 namespace {
 constexpr uint64_t kKeepFrames = 300; // a texture not drawn for this many frames is freed
-constexpr int kProbeWidth = 256;      // an SVG is rasterised this wide once to learn its shape
+constexpr int kProbeWidth = 256;      // an SVG that does not give its size is rasterised this wide once
 
 bool EndsWith(const std::string& s, const char* tail) {
     std::string t(tail);
@@ -31,14 +32,70 @@ SDL_Surface* Rasterise(const std::string& svg, int width) {
     }
     return s;
 }
+
+// The value of attribute `name` in the tag text `tag`, empty when it has none.
+std::string_view Attribute(std::string_view tag, std::string_view name) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        bool starts =
+            at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' || tag[at - 1] == '\r');
+        size_t eq = at + name.size();
+        while (eq < tag.size() && tag[eq] == ' ') ++eq;
+        if (!starts || eq + 1 >= tag.size() || tag[eq] != '=') continue;
+        size_t q = eq + 1;
+        while (q < tag.size() && tag[q] == ' ') ++q;
+        if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) continue;
+        size_t end = tag.find(tag[q], q + 1);
+        if (end == std::string_view::npos) return {};
+        return tag.substr(q + 1, end - q - 1);
+    }
+    return {};
+}
+
+// Reads numbers separated by spaces or commas; false when `text` holds anything else
+// than `count` of them (a "px" after a lone number is allowed).
+bool Numbers(std::string_view text, float* out, int count) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < count; ++i) {
+        while (p < end && (*p == ' ' || *p == ',')) ++p;
+        auto [next, ec] = std::from_chars(p, end, out[i]);
+        if (ec != std::errc() || !std::isfinite(out[i])) return false;
+        p = next;
+    }
+    if (count == 1 && end - p >= 2 && p[0] == 'p' && p[1] == 'x') p += 2;
+    while (p < end && *p == ' ') ++p;
+    return p == end;
+}
 } // namespace
+
+std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
+    size_t open = svg.find("<svg");
+    if (open == std::string_view::npos) return std::nullopt;
+    size_t close = svg.find('>', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view tag = svg.substr(open + 4, close - open - 4);
+    float box[4] = {0, 0, 0, 0};
+    bool hasBox = Numbers(Attribute(tag, "viewBox"), box, 4);
+    float w = 0, h = 0;
+    std::string_view wa = Attribute(tag, "width"), ha = Attribute(tag, "height");
+    if (wa.empty())
+        w = hasBox ? box[2] : 0;
+    else if (!Numbers(wa, &w, 1))
+        return std::nullopt;
+    if (ha.empty())
+        h = hasBox ? box[3] : 0;
+    else if (!Numbers(ha, &h, 1))
+        return std::nullopt;
+    if (!(w > 0) || !(h > 0)) return std::nullopt;
+    return h / w;
+}
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
     : renderer_(renderer), assets_(std::move(assets)), log_(log) {}
 
 TextureCache::~TextureCache() {
-    for (auto& [key, e] : textures_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [path, src] : sources_)
+        for (Entry& e : src.rasters) Free(e);
 }
 
 int TextureCache::SizeStep(float pixels) {
@@ -51,6 +108,13 @@ int TextureCache::SizeStep(float pixels) {
 void TextureCache::Fail(const std::string& path, Source& src, const std::string& why) {
     src.failed = true;
     log_.Warn((assets_ / path).string() + ": " + why + "; it is not drawn");
+}
+
+void TextureCache::Free(Entry& e) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+    bytes_ -= e.bytes;
+    e.bytes = 0;
 }
 
 TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
@@ -67,6 +131,11 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     src.bytes = buf.str();
+    if (std::optional<float> aspect = SvgAspect(src.bytes)) {
+        src.aspect = *aspect;
+        return src;
+    }
+    // Its root does not give its size: one small raster tells its shape.
     SDL_Surface* probe = Rasterise(src.bytes, kProbeWidth);
     ++loads_;
     if (!probe) {
@@ -78,26 +147,30 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     return src;
 }
 
-SDL_Texture* TextureCache::Make(const std::string& path, Source& src, int width) {
+void TextureCache::Make(const std::string& path, Source& src, Entry& e) {
     SDL_Surface* surface = nullptr;
     ++loads_;
     if (src.svg) {
-        surface = Rasterise(src.bytes, width);
+        surface = Rasterise(src.bytes, e.width);
         if (!surface) Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
     } else {
         surface = IMG_Load((assets_ / path).string().c_str());
         if (!surface) Fail(path, src, std::string("cannot read the picture (") + IMG_GetError() + ")");
     }
-    if (!surface) return nullptr;
+    if (!surface) return;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+    int w = surface->w, h = surface->h;
     SDL_FreeSurface(surface);
     if (!t) {
         Fail(path, src, std::string("cannot make a texture (") + SDL_GetError() + ")");
-        return nullptr;
+        return;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return t;
+    e.texture = t;
+    e.bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
+    bytes_ += e.bytes;
+    peakBytes_ = std::max(peakBytes_, bytes_);
 }
 
 SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
@@ -111,22 +184,36 @@ SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
         int widest = src.aspect > 1 ? static_cast<int>(static_cast<float>(kMaxSide) / src.aspect) : kMaxSide;
         width = std::min(SizeStep(need), std::max(1, widest));
     }
-    Entry& e = textures_[{path, width}];
-    if (!e.texture) e.texture = Make(path, src, width);
-    e.lastUsed = frame_;
-    return e.texture;
+    auto it = std::find_if(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.width == width; });
+    if (it == src.rasters.end()) {
+        Entry fresh;
+        fresh.width = width;
+        Make(path, src, fresh);
+        if (!fresh.texture) return nullptr;
+        src.rasters.push_back(fresh);
+        it = src.rasters.end() - 1;
+    }
+    it->lastUsed = frame_;
+    return it->texture;
 }
 
 void TextureCache::EndFrame() {
     ++frame_;
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
+    for (auto& [path, src] : sources_) {
+        auto old = [&](Entry& e) {
+            if (frame_ - e.lastUsed <= kKeepFrames) return false;
+            Free(e);
+            return true;
+        };
+        src.rasters.erase(std::remove_if(src.rasters.begin(), src.rasters.end(), old), src.rasters.end());
     }
+}
+
+std::vector<TextureCache::Held> TextureCache::Rasters() const {
+    std::vector<Held> out;
+    for (const auto& [path, src] : sources_)
+        for (const Entry& e : src.rasters) out.push_back({path, e.width});
+    return out;
 }
 
 } // namespace frontend
