@@ -1,0 +1,128 @@
+// Scene loading with its pictures: "SceneLoad/<Scene>/ours" reads the scene file, builds
+// its objects and works out its first picture on a fresh texture cache (every SVG it
+// shows rasterised and made a texture, texts laid out); "SceneLoad/<Scene>/baseline"
+// reads the same SVG files and has SDL2_image rasterise them at the same widths into the
+// same textures. The software renderer draws off screen at 1280x720.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/world.hpp"
+#include "offscreen.hpp"
+#include "played_scenes.hpp"
+
+namespace {
+
+constexpr int kW = 1280, kH = 720;
+
+std::unique_ptr<engine::World> NewWorld() {
+    engine::WorldConfig config;
+    config.assets = played::Assets();
+    auto w = std::make_unique<engine::World>(played::Registry(), config);
+    w->Log().SetEcho(false);
+    return w;
+}
+
+// Loads the scene and works out its first frame on `canvas`; false (with the state told)
+// when the scene cannot load.
+bool LoadAndPicture(benchmark::State& state, engine::World& world, frontend::OffscreenCanvas& canvas,
+                    const std::string& scene) {
+    try {
+        world.LoadSceneNow(scene);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+    engine::Vec2 out{static_cast<float>(kW), static_cast<float>(kH)};
+    canvas.Scene().Collect(world, frontend::Letterbox(world.ScreenSize(), out, out));
+    return true;
+}
+
+void SceneLoadOurs(benchmark::State& state, const std::string& scene) {
+    uint64_t loads = 0, bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = NewWorld();
+        auto canvas = std::make_unique<frontend::OffscreenCanvas>(kW, kH, played::Assets(), world->Log());
+        if (!canvas->Ok()) {
+            state.SkipWithError(canvas->Error().c_str());
+            break;
+        }
+        state.ResumeTiming();
+        if (!LoadAndPicture(state, *world, *canvas, scene)) break;
+        state.PauseTiming();
+        loads = canvas->Scene().Textures().Loads();
+        bytes = canvas->Scene().Textures().Bytes();
+        canvas.reset();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rasters"] = static_cast<double>(loads);
+    state.counters["texture_bytes"] = static_cast<double>(bytes);
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buf;
+    buf << in.rdbuf();
+    return buf.str();
+}
+
+void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
+    // What the front end rasterised for the scene's first frame.
+    std::vector<frontend::TextureCache::Held> rasters;
+    {
+        auto world = NewWorld();
+        frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world->Log());
+        if (!canvas.Ok()) return state.SkipWithError(canvas.Error().c_str());
+        if (!LoadAndPicture(state, *world, canvas, scene)) return;
+        rasters = canvas.Scene().Textures().Rasters();
+    }
+    engine::Log log;
+    frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), log);
+    if (!canvas.Ok()) return state.SkipWithError(canvas.Error().c_str());
+    std::vector<SDL_Texture*> made;
+    for (auto _ : state) {
+        for (const auto& r : rasters) {
+            std::filesystem::path file = played::Assets() / r.path;
+            SDL_Surface* s = nullptr;
+            if (r.width > 0) {
+                std::string svg = ReadFile(file);
+                SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+                s = IMG_LoadSizedSVG_RW(rw, r.width, 0);
+                SDL_RWclose(rw);
+            } else {
+                s = IMG_Load(file.string().c_str());
+            }
+            if (!s) continue;
+            SDL_Texture* t = SDL_CreateTextureFromSurface(canvas.Renderer(), s);
+            SDL_FreeSurface(s);
+            if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            made.push_back(t);
+        }
+        state.PauseTiming();
+        for (SDL_Texture* t : made)
+            if (t) SDL_DestroyTexture(t);
+        made.clear();
+        state.ResumeTiming();
+    }
+    state.counters["rasters"] = static_cast<double>(rasters.size());
+}
+
+const bool registered = [] {
+    for (const played::Scene& scene : played::All()) {
+        benchmark::RegisterBenchmark(("SceneLoad/" + scene.name + "/ours").c_str(), SceneLoadOurs, scene.name)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SceneLoad/" + scene.name + "/baseline").c_str(), SceneLoadBaseline, scene.name)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace
