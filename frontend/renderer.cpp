@@ -77,17 +77,24 @@ void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
 }
 
 void SceneRenderer::Collect(const engine::World& world, const Letterbox& box) {
-    list_.Clear();
-    SDL_Rect screen = Round(box.Viewport());
-    if (screen.w > 0 && screen.h > 0) {
-        // Nothing spills onto the letterbox bars.
-        list_.Clip(&screen);
-        DrawWorld(world, box);
-        DrawInterface(world, box);
-        list_.Clip(nullptr);
-    }
+    // Pictures not rasterised yet are gathered on the way and rasterised together, then
+    // the frame is worked out again with them (a new scene's first frame, mostly).
+    textures_.Gather();
+    CollectOnce(world, box);
+    if (textures_.RasteriseGathered()) CollectOnce(world, box);
     textures_.EndFrame();
     text_.EndFrame();
+}
+
+void SceneRenderer::CollectOnce(const engine::World& world, const Letterbox& box) {
+    list_.Clear();
+    SDL_Rect screen = Round(box.Viewport());
+    if (screen.w <= 0 || screen.h <= 0) return;
+    // Nothing spills onto the letterbox bars.
+    list_.Clip(&screen);
+    DrawWorld(world, box);
+    DrawInterface(world, box);
+    list_.Clip(nullptr);
 }
 
 void SceneRenderer::DrawWorld(const engine::World& world, const Letterbox& box) {

@@ -52,6 +52,7 @@ private:
         const engine::SpriteRenderer* sprite = nullptr;
         const engine::ParticleSystem* particles = nullptr;
     };
+    void CollectOnce(const engine::World& world, const Letterbox& box);
     void DrawWorld(const engine::World& world, const Letterbox& box);
     void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& cam, const Letterbox& box);
     void DrawParticles(const engine::ParticleSystem& system, const engine::Camera& cam, const Letterbox& box);

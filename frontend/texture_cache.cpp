@@ -3,10 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace frontend {
 
@@ -20,7 +22,7 @@ bool EndsWith(const std::string& s, const char* tail) {
     return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) { return a == std::tolower(b); });
 }
 
-SDL_Surface* Rasterise(const std::string& svg, int width) {
+SDL_Surface* RasteriseSvg(const std::string& svg, int width) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, 0);
@@ -136,7 +138,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
         return src;
     }
     // Its root does not give its size: one small raster tells its shape.
-    SDL_Surface* probe = Rasterise(src.bytes, kProbeWidth);
+    SDL_Surface* probe = RasteriseSvg(src.bytes, kProbeWidth);
     ++loads_;
     if (!probe) {
         Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
@@ -147,19 +149,57 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     return src;
 }
 
-void TextureCache::Make(const std::string& path, Source& src, Entry& e) {
-    SDL_Surface* surface = nullptr;
-    ++loads_;
-    if (src.svg) {
-        surface = Rasterise(src.bytes, e.width);
-        if (!surface) Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
+void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets) {
+    // SDL keeps its error text per thread, so it is read here.
+    if (w.src->svg) {
+        w.surface = RasteriseSvg(w.src->bytes, w.width);
+        if (!w.surface) w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
     } else {
-        surface = IMG_Load((assets_ / path).string().c_str());
-        if (!surface) Fail(path, src, std::string("cannot read the picture (") + IMG_GetError() + ")");
+        w.surface = IMG_Load((assets / *w.path).string().c_str());
+        if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
     }
-    if (!surface) return;
+}
+
+void TextureCache::Make(const std::string& path, Source& src, int width) {
+    Wanted w{&path, &src, width, nullptr, {}};
+    Rasterise(w, assets_);
+    Keep(w);
+}
+
+bool TextureCache::RasteriseGathered() {
+    gathering_ = false;
+    if (wanted_.empty()) return false;
+    // A few threads share the pictures; each takes the next one not yet taken.
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < wanted_.size(); i = next++) Rasterise(wanted_[i], assets_);
+    };
+    size_t helpers = std::min<size_t>({wanted_.size(), std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads) t.join();
+    for (Wanted& w : wanted_) Keep(w);
+    wanted_.clear();
+    return true;
+}
+
+// Makes the texture of a rasterised picture and keeps it among the picture's rasters.
+void TextureCache::Keep(Wanted& w) {
+    ++loads_;
+    Source& src = *w.src;
+    const std::string& path = *w.path;
+    Entry e;
+    e.width = w.width;
+    e.lastUsed = frame_;
+    SDL_Surface* surface = w.surface;
+    w.surface = nullptr;
+    if (!surface) {
+        if (!src.failed) Fail(path, src, w.error);
+        return;
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
-    int w = surface->w, h = surface->h;
+    int width = surface->w, height = surface->h;
     SDL_FreeSurface(surface);
     if (!t) {
         Fail(path, src, std::string("cannot make a texture (") + SDL_GetError() + ")");
@@ -168,9 +208,10 @@ void TextureCache::Make(const std::string& path, Source& src, Entry& e) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     e.texture = t;
-    e.bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
+    e.bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     bytes_ += e.bytes;
     peakBytes_ = std::max(peakBytes_, bytes_);
+    src.rasters.push_back(e);
 }
 
 SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
@@ -184,14 +225,20 @@ SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
         int widest = src.aspect > 1 ? static_cast<int>(static_cast<float>(kMaxSide) / src.aspect) : kMaxSide;
         width = std::min(SizeStep(need), std::max(1, widest));
     }
-    auto it = std::find_if(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.width == width; });
+    auto held = [&] {
+        return std::find_if(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.width == width; });
+    };
+    auto it = held();
     if (it == src.rasters.end()) {
-        Entry fresh;
-        fresh.width = width;
-        Make(path, src, fresh);
-        if (!fresh.texture) return nullptr;
-        src.rasters.push_back(fresh);
-        it = src.rasters.end() - 1;
+        if (gathering_) {
+            bool noted = std::any_of(wanted_.begin(), wanted_.end(),
+                                     [&](const Wanted& w) { return w.src == &src && w.width == width; });
+            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, nullptr, {}});
+            return nullptr;
+        }
+        Make(path, src, width);
+        it = held();
+        if (it == src.rasters.end()) return nullptr;
     }
     it->lastUsed = frame_;
     return it->texture;

@@ -3,7 +3,9 @@
 // the size it is drawn, rounded up to a size step, so a sprite that grows or shrinks a
 // little keeps its texture and one that grows a lot is rasterised sharp again. A PNG is
 // read once. An SVG's shape comes from its root element's size, so each picture is
-// rasterised once per size step it is drawn at. A missing or damaged file is told once on the log, naming the file, and
+// rasterised once per size step it is drawn at. A frame's pictures can be gathered first
+// and rasterised together on several threads (textures are still made on the caller's
+// thread, as SDL wants). A missing or damaged file is told once on the log, naming the file, and
 // then draws as nothing.
 #include <SDL.h>
 
@@ -32,6 +34,12 @@ public:
     SDL_Texture* Get(const std::string& path, engine::Vec2 drawn);
     // Frees the textures that were not drawn for a while; call once a frame.
     void EndFrame();
+
+    // While gathering, Get answers a picture it does not hold yet with null and notes it;
+    // RasteriseGathered makes every noted picture, several at once, and ends gathering.
+    // Returns true when it made any (the caller draws the frame again to use them).
+    void Gather() { gathering_ = true; }
+    bool RasteriseGathered();
 
     // Raster widths come in steps of about a fifth: the smallest step at least `pixels`.
     static int SizeStep(float pixels);
@@ -66,8 +74,17 @@ private:
         float aspect = 1;           // height / width
         std::vector<Entry> rasters; // one per size step drawn lately
     };
+    struct Wanted {
+        const std::string* path;
+        Source* src;
+        int width;
+        SDL_Surface* surface = nullptr;
+        std::string error;
+    };
     Source& SourceOf(const std::string& path);
-    void Make(const std::string& path, Source& src, Entry& e);
+    static void Rasterise(Wanted& w, const std::filesystem::path& assets);
+    void Make(const std::string& path, Source& src, int width);
+    void Keep(Wanted& w);
     void Fail(const std::string& path, Source& src, const std::string& why);
     void Free(Entry& e);
 
@@ -79,6 +96,8 @@ private:
     uint64_t loads_ = 0;
     uint64_t bytes_ = 0;
     uint64_t peakBytes_ = 0;
+    bool gathering_ = false;
+    std::vector<Wanted> wanted_;
 };
 
 } // namespace frontend

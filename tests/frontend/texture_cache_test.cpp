@@ -113,6 +113,33 @@ TEST_F(Cache, AnSvgIsRasterisedOnceForItsFirstSize) {
     EXPECT_EQ(cache.Loads(), 1u);
 }
 
+TEST_F(Cache, GatheredPicturesAreRasterisedTogetherOnceEach) {
+    cache.Gather();
+    const std::pair<const char*, float> asked[] = {{"art/quarters.svg", 60}, {"art/star.svg", 60},
+                                                   {"art/quarters.svg", 62}, {"art/quarters.svg", 400},
+                                                   {"art/magenta.png", 10},  {"art/missing.png", 10}};
+    for (auto [art, px] : asked) EXPECT_EQ(cache.Get(art, {px, px}), nullptr) << art;
+    uint64_t loads = cache.Loads();
+    EXPECT_TRUE(cache.RasteriseGathered());
+    // 60 and 62 pixels share a size step; the missing file is one attempt, told once.
+    EXPECT_EQ(cache.Loads(), loads + 5);
+    ASSERT_EQ(log.Warnings().size(), 1u);
+    EXPECT_NE(log.Warnings()[0].find("missing.png"), std::string::npos);
+    for (auto [art, px] : asked) {
+        SDL_Texture* t = cache.Get(art, {px, px});
+        if (std::string(art) == "art/missing.png") {
+            EXPECT_EQ(t, nullptr);
+            continue;
+        }
+        ASSERT_NE(t, nullptr) << art;
+        if (std::string(art).ends_with(".svg")) {
+            EXPECT_GE(static_cast<float>(Width(t)), px) << art;
+        }
+    }
+    EXPECT_EQ(cache.Loads(), loads + 5);
+    EXPECT_FALSE(cache.RasteriseGathered()); // nothing more was asked for
+}
+
 TEST_F(Cache, TextureBytesFollowWhatIsHeldAndKeepTheirPeak) {
     SDL_Texture* a = cache.Get("art/quarters.svg", {64, 64});
     SDL_Texture* b = cache.Get("art/quarters.svg", {200, 200});
