@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -169,17 +170,41 @@ void TextureCache::Make(const std::string& path, Source& src, int width) {
 bool TextureCache::RasteriseGathered() {
     gathering_ = false;
     if (wanted_.empty()) return false;
-    // A few threads share the pictures; each takes the next one not yet taken.
+    // The largest first, so that the long ones start together and small ones fill in.
+    std::stable_sort(wanted_.begin(), wanted_.end(), [](const Wanted& a, const Wanted& b) {
+        return static_cast<float>(a.width) * static_cast<float>(a.width) * a.src->aspect >
+               static_cast<float>(b.width) * static_cast<float>(b.width) * b.src->aspect;
+    });
+    // A few threads share the pictures; each takes the next one not yet taken. Between its
+    // own pictures this thread makes the textures of those done, so that few rasters wait
+    // in memory at once.
+    const size_t n = wanted_.size();
     std::atomic<size_t> next{0};
+    auto done = std::make_unique<std::atomic<bool>[]>(n);
     auto work = [&] {
-        for (size_t i = next++; i < wanted_.size(); i = next++) Rasterise(wanted_[i], assets_);
+        for (size_t i = next++; i < n; i = next++) {
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
     };
-    size_t helpers = std::min<size_t>({wanted_.size(), std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
+    size_t helpers = std::min<size_t>({n, std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    work();
+    std::vector<bool> kept(n, false);
+    auto keepDone = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (!kept[i] && done[i].load(std::memory_order_acquire)) {
+                Keep(wanted_[i]);
+                kept[i] = true;
+            }
+    };
+    for (size_t i = next++; i < n; i = next++) {
+        Rasterise(wanted_[i], assets_);
+        done[i].store(true, std::memory_order_release);
+        keepDone();
+    }
     for (std::thread& t : threads) t.join();
-    for (Wanted& w : wanted_) Keep(w);
+    keepDone();
     wanted_.clear();
     return true;
 }
