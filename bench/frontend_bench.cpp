@@ -7,6 +7,7 @@
 // draws the frame) against a bare loop of the SDL calls that frame made, with the same
 // textures, rectangles, tints and clips in the same order ("DrawFrame/<Scene>/baseline"),
 // and a plain copy of one 1280x720 frame of memory for scale ("DrawFrame/FrameCopy").
+// "DrawCollect/<Scene>" is the front end's own work alone: the draw list without drawing.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -242,6 +243,24 @@ void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 
+// The front end's own share of a frame: working out the draw list without drawing it.
+void DrawCollect(benchmark::State& state, const played::Scene& scene) {
+    std::string error = played::AtMidPlay(scene, [&](engine::World& world) {
+        world.Log().SetEcho(false);
+        frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world.Log());
+        if (!canvas.Ok()) {
+            state.SkipWithError(canvas.Error().c_str());
+            return;
+        }
+        canvas.Draw(world);
+        engine::Vec2 out{static_cast<float>(kW), static_cast<float>(kH)};
+        frontend::Letterbox box(world.ScreenSize(), out, out);
+        for (auto _ : state) canvas.Scene().Collect(world, box);
+        FrameCounters(state, canvas.Scene().Frame(), world);
+    });
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
 void FrameCopy(benchmark::State& state) {
     std::vector<Uint32> from(static_cast<size_t>(kW) * kH, 0xff336699u), to(from.size());
     for (auto _ : state) {
@@ -259,6 +278,9 @@ const bool registered = [] {
         benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const played::Scene& scene : played::All())
+        benchmark::RegisterBenchmark(("DrawCollect/" + scene.name).c_str(), DrawCollect, scene)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("DrawFrame/FrameCopy", FrameCopy)->Unit(benchmark::kMillisecond);
     return true;
 }();

@@ -2,11 +2,14 @@
 // its objects and works out its first picture on a fresh texture cache (every SVG it
 // shows rasterised and made a texture, texts laid out); "SceneLoad/<Scene>/baseline"
 // reads the same SVG files and has SDL2_image rasterise them at the same widths into the
-// same textures. The software renderer draws off screen at 1280x720.
+// same textures. The software renderer draws off screen at 1280x720. The front end
+// rasterises on several threads, so read these rows in wall time (BENCH_METRIC=real_time);
+// the counter "cpu_ms" is the CPU time of all threads per load.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,13 @@
 namespace {
 
 constexpr int kW = 1280, kH = 720;
+
+// CPU seconds of every thread of the process so far.
+double ProcessCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 std::unique_ptr<engine::World> NewWorld() {
     engine::WorldConfig config;
@@ -46,6 +56,7 @@ bool LoadAndPicture(benchmark::State& state, engine::World& world, frontend::Off
 
 void SceneLoadOurs(benchmark::State& state, const std::string& scene) {
     uint64_t loads = 0, bytes = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = NewWorld();
@@ -54,9 +65,11 @@ void SceneLoadOurs(benchmark::State& state, const std::string& scene) {
             state.SkipWithError(canvas->Error().c_str());
             break;
         }
+        double before = ProcessCpu();
         state.ResumeTiming();
         if (!LoadAndPicture(state, *world, *canvas, scene)) break;
         state.PauseTiming();
+        cpu += ProcessCpu() - before;
         loads = canvas->Scene().Textures().Loads();
         bytes = canvas->Scene().Textures().Bytes();
         canvas.reset();
@@ -65,6 +78,7 @@ void SceneLoadOurs(benchmark::State& state, const std::string& scene) {
     }
     state.counters["rasters"] = static_cast<double>(loads);
     state.counters["texture_bytes"] = static_cast<double>(bytes);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 std::string ReadFile(const std::filesystem::path& file) {
@@ -88,7 +102,9 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
     frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), log);
     if (!canvas.Ok()) return state.SkipWithError(canvas.Error().c_str());
     std::vector<SDL_Texture*> made;
+    double cpu = 0;
     for (auto _ : state) {
+        double before = ProcessCpu();
         for (const auto& r : rasters) {
             std::filesystem::path file = played::Assets() / r.path;
             SDL_Surface* s = nullptr;
@@ -106,6 +122,7 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
             if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             made.push_back(t);
         }
+        cpu += ProcessCpu() - before;
         state.PauseTiming();
         for (SDL_Texture* t : made)
             if (t) SDL_DestroyTexture(t);
@@ -113,6 +130,7 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
         state.ResumeTiming();
     }
     state.counters["rasters"] = static_cast<double>(rasters.size());
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 const bool registered = [] {
