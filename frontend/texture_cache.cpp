@@ -181,8 +181,16 @@ bool TextureCache::RasteriseGathered() {
     const size_t n = wanted_.size();
     std::atomic<size_t> next{0};
     auto done = std::make_unique<std::atomic<bool>[]>(n);
+    // Other formats are read here first: SDL_image starts their decoders on first use
+    // without a lock. Its SVG reader keeps no shared state.
+    for (size_t i = 0; i < n; ++i)
+        if (!wanted_[i].src->svg) {
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
     auto work = [&] {
         for (size_t i = next++; i < n; i = next++) {
+            if (!wanted_[i].src->svg) continue;
             Rasterise(wanted_[i], assets_);
             done[i].store(true, std::memory_order_release);
         }
@@ -199,8 +207,10 @@ bool TextureCache::RasteriseGathered() {
             }
     };
     for (size_t i = next++; i < n; i = next++) {
-        Rasterise(wanted_[i], assets_);
-        done[i].store(true, std::memory_order_release);
+        if (wanted_[i].src->svg) {
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
         keepDone();
     }
     for (std::thread& t : threads) t.join();
