@@ -5,8 +5,8 @@
 // read once. An SVG's shape comes from its root element's size, so each picture is
 // rasterised once per size step it is drawn at. A frame's pictures can be gathered first
 // and rasterised together on several threads (textures are still made on the caller's
-// thread, as SDL wants). A missing or damaged file is told once on the log, naming the file, and
-// then draws as nothing.
+// thread, as SDL wants). A missing or damaged file is told once on the log, naming the
+// file, and then draws as nothing.
 #include <SDL.h>
 
 #include <cstdint>
@@ -45,7 +45,7 @@ public:
     static int SizeStep(float pixels);
     static constexpr int kMaxSide = 4096; // no raster side grows beyond this
     // Height / width of an SVG from its root element's width and height (plain numbers or
-    // pixels), either taken from the viewBox when missing; none when they do not say.
+    // pixels), each taken from the viewBox when it is missing; none when they do not say.
     static std::optional<float> SvgAspect(std::string_view svg);
     // How many times a picture was rasterised or read (for tests and benchmarks).
     uint64_t Loads() const { return loads_; }
