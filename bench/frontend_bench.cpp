@@ -2,17 +2,25 @@
 // SDL's software renderer at 1280x720 ("Sprites200/ours"), beside a bare SDL loop copying
 // the same textures to the same places in the same order ("Sprites200/baseline"). Both
 // sides draw once before timing and must give the same picture (edge pixels aside).
+//
+// Then every real scene mid-play ("DrawFrame/<Scene>/ours": the front end works out and
+// draws the frame) against a bare loop of the SDL calls that frame made, with the same
+// textures, rectangles, tints and clips in the same order ("DrawFrame/<Scene>/baseline"),
+// and a plain copy of one 1280x720 frame of memory for scale ("DrawFrame/FrameCopy").
+// "DrawCollect/<Scene>" is the front end's own work alone: the draw list without drawing.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/builtin.hpp"
 #include "engine/world.hpp"
 #include "offscreen.hpp"
+#include "played_scenes.hpp"
 
 namespace {
 
@@ -161,6 +169,121 @@ void Sprites200_baseline(benchmark::State& state) {
     for (auto _ : state) DrawBare(s.canvas.Renderer(), copies, bg);
     Counters(state);
 }
+
+// The calls one frame made, as plain data the bare loop plays back.
+struct BareFrame {
+    std::vector<frontend::DrawCommand> commands;
+    std::vector<SDL_Vertex> vertices;
+};
+
+void PlayBare(SDL_Renderer* r, const BareFrame& f) {
+    static constexpr int kQuad[6] = {0, 1, 2, 1, 3, 2};
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const frontend::DrawCommand& c : f.commands) {
+        using Kind = frontend::DrawCommand::Kind;
+        const SDL_Rect* src = c.hasSrc ? &c.src : nullptr;
+        switch (c.kind) {
+            case Kind::Clip: SDL_RenderSetClipRect(r, c.whole ? nullptr : &c.clip); break;
+            case Kind::Fill:
+                SDL_SetRenderDrawBlendMode(r, c.blend);
+                SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+                SDL_RenderFillRectF(r, &c.dst);
+                break;
+            case Kind::Copy:
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_RenderCopyF(r, c.texture, src, &c.dst);
+                break;
+            case Kind::CopyEx:
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_RenderCopyExF(r, c.texture, src, &c.dst, c.angle, &c.pivot, c.flip);
+                break;
+            case Kind::Geometry:
+                SDL_SetTextureColorMod(c.texture, 255, 255, 255);
+                SDL_SetTextureAlphaMod(c.texture, 255);
+                SDL_RenderGeometry(r, c.texture, f.vertices.data() + c.firstVertex, c.vertexCount, kQuad, 6);
+                break;
+        }
+    }
+    SDL_RenderSetClipRect(r, nullptr);
+    SDL_RenderPresent(r);
+}
+
+void FrameCounters(benchmark::State& state, const frontend::DrawList& list, const engine::World& world) {
+    state.counters["draws"] = static_cast<double>(list.Commands().size());
+    state.counters["objects"] = static_cast<double>(world.LiveObjectCount());
+}
+
+// Plays the scene to mid-play, draws it once (textures made, texts laid out), then times
+// either the front end drawing it or the bare loop drawing what it drew.
+void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
+    std::string error = played::AtMidPlay(scene, [&](engine::World& world) {
+        world.Log().SetEcho(false);
+        frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world.Log());
+        if (!canvas.Ok()) {
+            state.SkipWithError(canvas.Error().c_str());
+            return;
+        }
+        canvas.Draw(world);
+        canvas.Draw(world);
+        const frontend::DrawList& list = canvas.Scene().Frame();
+        if (ours) {
+            for (auto _ : state) canvas.Draw(world);
+        } else {
+            BareFrame bare{{list.Commands().begin(), list.Commands().end()},
+                           {list.Vertices().begin(), list.Vertices().end()}};
+            for (auto _ : state) PlayBare(canvas.Renderer(), bare);
+        }
+        FrameCounters(state, list, world);
+    });
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
+// The front end's own share of a frame: working out the draw list without drawing it.
+void DrawCollect(benchmark::State& state, const played::Scene& scene) {
+    std::string error = played::AtMidPlay(scene, [&](engine::World& world) {
+        world.Log().SetEcho(false);
+        frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world.Log());
+        if (!canvas.Ok()) {
+            state.SkipWithError(canvas.Error().c_str());
+            return;
+        }
+        canvas.Draw(world);
+        engine::Vec2 out{static_cast<float>(kW), static_cast<float>(kH)};
+        frontend::Letterbox box(world.ScreenSize(), out, out);
+        for (auto _ : state) canvas.Scene().Collect(world, box);
+        FrameCounters(state, canvas.Scene().Frame(), world);
+    });
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
+void FrameCopy(benchmark::State& state) {
+    std::vector<Uint32> from(static_cast<size_t>(kW) * kH, 0xff336699u), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(Uint32));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = kW * kH;
+}
+
+const bool registered = [] {
+    for (const played::Scene& scene : played::All()) {
+        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/ours").c_str(), DrawFrame, scene, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const played::Scene& scene : played::All())
+        benchmark::RegisterBenchmark(("DrawCollect/" + scene.name).c_str(), DrawCollect, scene)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("DrawFrame/FrameCopy", FrameCopy)->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace frontend {
 
@@ -12,10 +11,7 @@ Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(engine::Clamp01(v) *
 
 engine::Color Times(engine::Color a, engine::Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-void Tint(SDL_Texture* t, engine::Color c) {
-    SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
-    SDL_SetTextureAlphaMod(t, Byte(c.a));
-}
+SDL_Color Rgba(engine::Color c) { return {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)}; }
 
 SDL_Rect Round(const PixelRect& r) {
     int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
@@ -55,14 +51,6 @@ int Spans(float offset, Span out[2]) {
 
 } // namespace
 
-struct SceneRenderer::Item {
-    int layer = 0;
-    int order = 0;
-    float depth = 0;
-    const engine::SpriteRenderer* sprite = nullptr;
-    const engine::ParticleSystem* particles = nullptr;
-};
-
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
                              const std::filesystem::path& fontFile, engine::Log& log)
     : renderer_(renderer), textures_(renderer, assets, log), text_(renderer, fontFile, log) {}
@@ -79,30 +67,47 @@ void SceneRenderer::Draw(const engine::World& world) {
 }
 
 void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
+    Collect(world, box);
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    list_.Submit(renderer_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SceneRenderer::Collect(const engine::World& world, const Letterbox& box) {
+    // Pictures not rasterised yet are gathered on the way and rasterised together, then
+    // the frame is worked out again with them (a new scene's first frame, mostly).
+    textures_.Gather();
+    CollectOnce(world, box);
+    if (textures_.RasteriseGathered()) CollectOnce(world, box);
+    textures_.EndFrame();
+    text_.EndFrame();
+}
+
+void SceneRenderer::CollectOnce(const engine::World& world, const Letterbox& box) {
+    list_.Clear();
     SDL_Rect screen = Round(box.Viewport());
     if (screen.w <= 0 || screen.h <= 0) return;
     // Nothing spills onto the letterbox bars.
-    SDL_RenderSetClipRect(renderer_, &screen);
+    list_.Clip(&screen);
     DrawWorld(world, box);
     DrawInterface(world, box);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    textures_.EndFrame();
-    text_.EndFrame();
+    list_.Clip(nullptr);
 }
 
 void SceneRenderer::DrawWorld(const engine::World& world, const Letterbox& box) {
     const engine::Camera* cam = world.MainCamera();
     if (!cam) return;
     engine::Color bg = cam->background;
-    SDL_SetRenderDrawColor(renderer_, Byte(bg.r), Byte(bg.g), Byte(bg.b), 255);
     SDL_Rect screen = Round(box.Viewport());
-    SDL_RenderFillRect(renderer_, &screen);
+    SDL_FRect whole{static_cast<float>(screen.x), static_cast<float>(screen.y), static_cast<float>(screen.w),
+                    static_cast<float>(screen.h)};
+    list_.Fill(whole, {Byte(bg.r), Byte(bg.g), Byte(bg.b), 255}, SDL_BLENDMODE_NONE);
 
-    std::vector<Item> items;
+    std::vector<Item>& items = items_;
+    items.clear();
     for (const auto& obj : world.Objects()) {
         if (!obj->ActiveInHierarchy()) continue;
         float depth = obj->Position().z;
@@ -159,7 +164,7 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
 
     if (std::fabs(dot) <= 1e-3f * w * h) {
         // A turned, scaled, maybe mirrored rectangle: copied piece by piece around its centre.
-        Tint(tex, sr.color);
+        SDL_Color tint = Rgba(sr.color);
         double angle = std::atan2(ex.y, ex.x) * engine::kRadToDeg;
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
         SDL_FRect whole{centre.x - w / 2, centre.y - h / 2, w, h};
@@ -175,14 +180,12 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
                 if (src.w <= 0 || src.h <= 0) continue;
                 SDL_FRect dst{whole.x + a0 * w, whole.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
                 SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
-                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, &pivot, static_cast<SDL_RendererFlip>(flip));
+                list_.CopyEx(tex, &src, dst, tint, angle, pivot, static_cast<SDL_RendererFlip>(flip));
             }
         }
         return;
     }
     // A skewed sprite (turned inside an unevenly scaled parent): two triangles per piece.
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
     SDL_Color col{Byte(sr.color.r), Byte(sr.color.g), Byte(sr.color.b), Byte(sr.color.a)};
     for (int i = 0; i < nu; ++i) {
         for (int j = 0; j < nv; ++j) {
@@ -196,8 +199,7 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
                 engine::Vec2 p = p0 + ex * fu + ey * fv;
                 v[k] = {{p.x, p.y}, col, {su[a], 1 - sv[b]}};
             }
-            int idx[6] = {0, 1, 2, 1, 3, 2};
-            SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+            list_.Quad(tex, v);
         }
     }
 }
@@ -235,15 +237,15 @@ void SceneRenderer::DrawParticles(const engine::ParticleSystem& ps, const engine
         SDL_Texture* tex = ps.sprite.Empty() ? SoftDot() : textures_.Get(ps.sprite.path, {side, side});
         if (!tex) continue;
         engine::Vec2 c = Out(cam, box, p.position);
-        Tint(tex, p.color);
         SDL_FRect dst{c.x - side / 2, c.y - side / 2, side, side};
-        SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+        list_.Copy(tex, nullptr, dst, Rgba(p.color));
     }
 }
 
 void SceneRenderer::DrawInterface(const engine::World& world, const Letterbox& box) {
     // Roots by sorting order, then creation; the world's objects are in creation order.
-    std::vector<const engine::InterfaceRoot*> roots;
+    std::vector<const engine::InterfaceRoot*>& roots = roots_;
+    roots.clear();
     for (const auto& obj : world.Objects())
         if (obj->ActiveInHierarchy())
             if (auto* r = obj->GetComponent<engine::InterfaceRoot>(); r && r->Enabled()) roots.push_back(r);
@@ -259,7 +261,7 @@ void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox&
     if (auto* ui = obj.GetComponent<engine::UiRect>()) {
         // Where the interface lays it out and hits it, scales of its parents included.
         engine::UiRect::Rect rect = ui->ScreenRect();
-        SDL_RenderSetClipRect(renderer_, &clip);
+        list_.Clip(&clip);
         const auto* button = obj.GetComponent<engine::Button>();
         engine::Color tint = button ? button->Tint() : engine::Color{1, 1, 1, 1};
         if (auto* img = obj.GetComponent<engine::Image>(); img && img->Enabled()) {
@@ -268,7 +270,7 @@ void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox&
         }
         if (auto* t = obj.GetComponent<engine::Text>(); t && t->Enabled() && !t->text.empty())
             text_.Draw(t->text, box.DesignToOutput(rect.min, rect.max), t->fontSize * box.Scale(), t->alignment,
-                       Times(t->color, tint));
+                       Times(t->color, tint), list_);
         if (auto* sv = obj.GetComponent<engine::ScrollView>(); sv && sv->Enabled()) {
             // A scroll view shows its content only inside its viewport.
             engine::UiRect::Rect vr = sv->viewport ? sv->viewport->ScreenRect() : rect;
@@ -276,7 +278,7 @@ void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox&
         }
     }
     for (const engine::SceneObject* child : obj.Children()) DrawElement(*child, box, childClip, false);
-    SDL_RenderSetClipRect(renderer_, &clip);
+    list_.Clip(&clip);
 }
 
 void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
@@ -290,9 +292,7 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     SDL_FRect dst{out.x, out.y, out.w * fill, out.h};
     if (sprite.Empty()) {
         // An image without a picture is a plain coloured panel.
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a));
-        SDL_RenderFillRectF(renderer_, &dst);
+        list_.Fill(dst, Rgba(c), SDL_BLENDMODE_BLEND);
         return;
     }
     SDL_Texture* tex = textures_.Get(sprite.path, {out.w, out.h});
@@ -300,15 +300,14 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * fill))), th};
-    Tint(tex, c);
     float angle = ui.Object().EulerAngles().z;
     if (std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f) {
-        SDL_RenderCopyF(renderer_, tex, &src, &dst);
+        list_.Copy(tex, &src, dst, Rgba(c));
         return;
     }
     // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.
     SDL_FPoint pivot{out.w * ui.pivot.x, out.h * (1 - ui.pivot.y)};
-    SDL_RenderCopyExF(renderer_, tex, &src, &dst, -angle, &pivot, SDL_FLIP_NONE);
+    list_.CopyEx(tex, &src, dst, Rgba(c), -angle, pivot, SDL_FLIP_NONE);
 }
 
 } // namespace frontend

@@ -10,7 +10,9 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <vector>
 
+#include "draw_list.hpp"
 #include "engine/builtin.hpp"
 #include "engine/particles.hpp"
 #include "engine/ui.hpp"
@@ -35,10 +37,22 @@ public:
     // The same, for an output that is its own window (off screen).
     void Draw(const engine::World& world);
 
+    // Works out the frame's drawing into Frame() without drawing it (Draw does both).
+    void Collect(const engine::World& world, const Letterbox& box);
+    // What the last frame drew, in order.
+    const DrawList& Frame() const { return list_; }
+
     TextureCache& Textures() { return textures_; }
 
 private:
-    struct Item;
+    struct Item {
+        int layer = 0;
+        int order = 0;
+        float depth = 0;
+        const engine::SpriteRenderer* sprite = nullptr;
+        const engine::ParticleSystem* particles = nullptr;
+    };
+    void CollectOnce(const engine::World& world, const Letterbox& box);
     void DrawWorld(const engine::World& world, const Letterbox& box);
     void DrawSprite(const engine::SpriteRenderer& sprite, const engine::Camera& cam, const Letterbox& box);
     void DrawParticles(const engine::ParticleSystem& system, const engine::Camera& cam, const Letterbox& box);
@@ -52,6 +66,10 @@ private:
     TextureCache textures_;
     TextPainter text_;
     SDL_Texture* softDot_ = nullptr;
+    // Kept across frames so that drawing a steady scene does not allocate.
+    DrawList list_;
+    std::vector<Item> items_;
+    std::vector<const engine::InterfaceRoot*> roots_;
 };
 
 } // namespace frontend

@@ -214,6 +214,13 @@ std::vector<TextPainter::Piece> TextPainter::Layout(const std::string& markup, f
 
 void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float pixelSize,
                        engine::TextAlignment alignment, engine::Color color) {
+    DrawList list;
+    Draw(markup, rect, pixelSize, alignment, color, list);
+    list.Submit(renderer_);
+}
+
+void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float pixelSize,
+                       engine::TextAlignment alignment, engine::Color color, DrawList& out) {
     if (!ttf_ || failed_ || pixelSize < 1 || color.a <= 0) return;
     auto key = std::make_tuple(markup, static_cast<int>(std::lround(pixelSize)), static_cast<int>(std::lround(rect.w)),
                                static_cast<int>(std::lround(rect.h)), static_cast<int>(alignment));
@@ -243,12 +250,10 @@ void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float p
         if (!t) continue;
         const Piece& p = b.pieces[i];
         engine::Color c = p.color ? engine::Color{p.color->r, p.color->g, p.color->b, p.color->a * color.a} : color;
-        SDL_SetTextureColorMod(t, Byte(c.r), Byte(c.g), Byte(c.b));
-        SDL_SetTextureAlphaMod(t, Byte(c.a));
         int tw = 0, th = 0;
         SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
         SDL_FRect dst{rect.x + p.x, rect.y + p.y, static_cast<float>(tw), static_cast<float>(th)};
-        SDL_RenderCopyF(renderer_, t, nullptr, &dst);
+        out.Copy(t, nullptr, dst, {Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
     }
 }
 

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "draw_list.hpp"
 #include "engine/builtin.hpp"
 #include "engine/log.hpp"
 #include "letterbox.hpp"
@@ -32,6 +33,9 @@ public:
     // `color` is the colour of the parts the markup does not colour.
     void Draw(const std::string& markup, const PixelRect& rect, float pixelSize, engine::TextAlignment alignment,
               engine::Color color);
+    // The same, added to `out` to be drawn with the rest of the frame.
+    void Draw(const std::string& markup, const PixelRect& rect, float pixelSize, engine::TextAlignment alignment,
+              engine::Color color, DrawList& out);
     // Frees what was not drawn for a while; call once a frame.
     void EndFrame();
 

@@ -3,15 +3,19 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 namespace frontend {
 
 namespace {
 constexpr uint64_t kKeepFrames = 300; // a texture not drawn for this many frames is freed
-constexpr int kProbeWidth = 256;      // an SVG is rasterised this wide once to learn its shape
+constexpr int kProbeWidth = 256;      // an SVG that does not give its size is rasterised this wide once
 
 bool EndsWith(const std::string& s, const char* tail) {
     std::string t(tail);
@@ -19,7 +23,7 @@ bool EndsWith(const std::string& s, const char* tail) {
     return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) { return a == std::tolower(b); });
 }
 
-SDL_Surface* Rasterise(const std::string& svg, int width) {
+SDL_Surface* RasteriseSvg(const std::string& svg, int width) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
     SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, 0);
@@ -31,14 +35,70 @@ SDL_Surface* Rasterise(const std::string& svg, int width) {
     }
     return s;
 }
+
+// The value of attribute `name` in the tag text `tag`, empty when it has none.
+std::string_view Attribute(std::string_view tag, std::string_view name) {
+    for (size_t at = tag.find(name); at != std::string_view::npos; at = tag.find(name, at + 1)) {
+        bool starts =
+            at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\n' || tag[at - 1] == '\t' || tag[at - 1] == '\r');
+        size_t eq = at + name.size();
+        while (eq < tag.size() && tag[eq] == ' ') ++eq;
+        if (!starts || eq + 1 >= tag.size() || tag[eq] != '=') continue;
+        size_t q = eq + 1;
+        while (q < tag.size() && tag[q] == ' ') ++q;
+        if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) continue;
+        size_t end = tag.find(tag[q], q + 1);
+        if (end == std::string_view::npos) return {};
+        return tag.substr(q + 1, end - q - 1);
+    }
+    return {};
+}
+
+// Reads numbers separated by spaces or commas; false when `text` holds anything else
+// than `count` of them (a "px" after a lone number is allowed).
+bool Numbers(std::string_view text, float* out, int count) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (int i = 0; i < count; ++i) {
+        while (p < end && (*p == ' ' || *p == ',')) ++p;
+        auto [next, ec] = std::from_chars(p, end, out[i]);
+        if (ec != std::errc() || !std::isfinite(out[i])) return false;
+        p = next;
+    }
+    if (count == 1 && end - p >= 2 && p[0] == 'p' && p[1] == 'x') p += 2;
+    while (p < end && *p == ' ') ++p;
+    return p == end;
+}
 } // namespace
+
+std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
+    size_t open = svg.find("<svg");
+    if (open == std::string_view::npos) return std::nullopt;
+    size_t close = svg.find('>', open);
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view tag = svg.substr(open + 4, close - open - 4);
+    float box[4] = {0, 0, 0, 0};
+    bool hasBox = Numbers(Attribute(tag, "viewBox"), box, 4);
+    float w = 0, h = 0;
+    std::string_view wa = Attribute(tag, "width"), ha = Attribute(tag, "height");
+    if (wa.empty())
+        w = hasBox ? box[2] : 0;
+    else if (!Numbers(wa, &w, 1))
+        return std::nullopt;
+    if (ha.empty())
+        h = hasBox ? box[3] : 0;
+    else if (!Numbers(ha, &h, 1))
+        return std::nullopt;
+    if (!(w > 0) || !(h > 0)) return std::nullopt;
+    return h / w;
+}
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
     : renderer_(renderer), assets_(std::move(assets)), log_(log) {}
 
 TextureCache::~TextureCache() {
-    for (auto& [key, e] : textures_)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+    for (auto& [path, src] : sources_)
+        for (Entry& e : src.rasters) Free(e);
 }
 
 int TextureCache::SizeStep(float pixels) {
@@ -51,6 +111,13 @@ int TextureCache::SizeStep(float pixels) {
 void TextureCache::Fail(const std::string& path, Source& src, const std::string& why) {
     src.failed = true;
     log_.Warn((assets_ / path).string() + ": " + why + "; it is not drawn");
+}
+
+void TextureCache::Free(Entry& e) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e.texture = nullptr;
+    bytes_ -= e.bytes;
+    e.bytes = 0;
 }
 
 TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
@@ -67,7 +134,12 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     src.bytes = buf.str();
-    SDL_Surface* probe = Rasterise(src.bytes, kProbeWidth);
+    if (std::optional<float> aspect = SvgAspect(src.bytes)) {
+        src.aspect = *aspect;
+        return src;
+    }
+    // Its root does not give its size: one small raster tells its shape.
+    SDL_Surface* probe = RasteriseSvg(src.bytes, kProbeWidth);
     ++loads_;
     if (!probe) {
         Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
@@ -78,26 +150,103 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     return src;
 }
 
-SDL_Texture* TextureCache::Make(const std::string& path, Source& src, int width) {
-    SDL_Surface* surface = nullptr;
-    ++loads_;
-    if (src.svg) {
-        surface = Rasterise(src.bytes, width);
-        if (!surface) Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
+void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets) {
+    // SDL keeps its error text per thread, so it is read here.
+    if (w.src->svg) {
+        w.surface = RasteriseSvg(w.src->bytes, w.width);
+        if (!w.surface) w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
     } else {
-        surface = IMG_Load((assets_ / path).string().c_str());
-        if (!surface) Fail(path, src, std::string("cannot read the picture (") + IMG_GetError() + ")");
+        w.surface = IMG_Load((assets / *w.path).string().c_str());
+        if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
     }
-    if (!surface) return nullptr;
+}
+
+void TextureCache::Make(const std::string& path, Source& src, int width) {
+    Wanted w{&path, &src, width, nullptr, {}};
+    Rasterise(w, assets_);
+    Keep(w);
+}
+
+bool TextureCache::RasteriseGathered() {
+    gathering_ = false;
+    if (wanted_.empty()) return false;
+    // The largest first, so that the long ones start together and small ones fill in.
+    std::stable_sort(wanted_.begin(), wanted_.end(), [](const Wanted& a, const Wanted& b) {
+        return static_cast<float>(a.width) * static_cast<float>(a.width) * a.src->aspect >
+               static_cast<float>(b.width) * static_cast<float>(b.width) * b.src->aspect;
+    });
+    // A few threads share the pictures; each takes the next one not yet taken. Between its
+    // own pictures this thread makes the textures of those done, so that few rasters wait
+    // in memory at once.
+    const size_t n = wanted_.size();
+    std::atomic<size_t> next{0};
+    auto done = std::make_unique<std::atomic<bool>[]>(n);
+    // Other formats are read here first: SDL_image starts their decoders on first use
+    // without a lock. Its SVG reader keeps no shared state.
+    for (size_t i = 0; i < n; ++i)
+        if (!wanted_[i].src->svg) {
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
+    auto work = [&] {
+        for (size_t i = next++; i < n; i = next++) {
+            if (!wanted_[i].src->svg) continue;
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
+    };
+    size_t helpers = std::min<size_t>({n, std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
+    std::vector<bool> kept(n, false);
+    auto keepDone = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (!kept[i] && done[i].load(std::memory_order_acquire)) {
+                Keep(wanted_[i]);
+                kept[i] = true;
+            }
+    };
+    for (size_t i = next++; i < n; i = next++) {
+        if (wanted_[i].src->svg) {
+            Rasterise(wanted_[i], assets_);
+            done[i].store(true, std::memory_order_release);
+        }
+        keepDone();
+    }
+    for (std::thread& t : threads) t.join();
+    keepDone();
+    wanted_.clear();
+    return true;
+}
+
+// Makes the texture of a rasterised picture and keeps it among the picture's rasters.
+void TextureCache::Keep(Wanted& w) {
+    ++loads_;
+    Source& src = *w.src;
+    const std::string& path = *w.path;
+    Entry e;
+    e.width = w.width;
+    e.lastUsed = frame_;
+    SDL_Surface* surface = w.surface;
+    w.surface = nullptr;
+    if (!surface) {
+        if (!src.failed) Fail(path, src, w.error);
+        return;
+    }
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+    int width = surface->w, height = surface->h;
     SDL_FreeSurface(surface);
     if (!t) {
         Fail(path, src, std::string("cannot make a texture (") + SDL_GetError() + ")");
-        return nullptr;
+        return;
     }
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    return t;
+    e.texture = t;
+    e.bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    bytes_ += e.bytes;
+    peakBytes_ = std::max(peakBytes_, bytes_);
+    src.rasters.push_back(e);
 }
 
 SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
@@ -111,22 +260,42 @@ SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
         int widest = src.aspect > 1 ? static_cast<int>(static_cast<float>(kMaxSide) / src.aspect) : kMaxSide;
         width = std::min(SizeStep(need), std::max(1, widest));
     }
-    Entry& e = textures_[{path, width}];
-    if (!e.texture) e.texture = Make(path, src, width);
-    e.lastUsed = frame_;
-    return e.texture;
+    auto held = [&] {
+        return std::find_if(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.width == width; });
+    };
+    auto it = held();
+    if (it == src.rasters.end()) {
+        if (gathering_) {
+            bool noted = std::any_of(wanted_.begin(), wanted_.end(),
+                                     [&](const Wanted& w) { return w.src == &src && w.width == width; });
+            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, nullptr, {}});
+            return nullptr;
+        }
+        Make(path, src, width);
+        it = held();
+        if (it == src.rasters.end()) return nullptr;
+    }
+    it->lastUsed = frame_;
+    return it->texture;
 }
 
 void TextureCache::EndFrame() {
     ++frame_;
-    for (auto it = textures_.begin(); it != textures_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-            it = textures_.erase(it);
-        } else {
-            ++it;
-        }
+    for (auto& [path, src] : sources_) {
+        auto old = [&](Entry& e) {
+            if (frame_ - e.lastUsed <= kKeepFrames) return false;
+            Free(e);
+            return true;
+        };
+        src.rasters.erase(std::remove_if(src.rasters.begin(), src.rasters.end(), old), src.rasters.end());
     }
+}
+
+std::vector<TextureCache::Held> TextureCache::Rasters() const {
+    std::vector<Held> out;
+    for (const auto& [path, src] : sources_)
+        for (const Entry& e : src.rasters) out.push_back({path, e.width});
+    return out;
 }
 
 } // namespace frontend

@@ -2,15 +2,20 @@
 // Pictures of the assets folder as textures of one SDL renderer. An SVG is rasterised at
 // the size it is drawn, rounded up to a size step, so a sprite that grows or shrinks a
 // little keeps its texture and one that grows a lot is rasterised sharp again. A PNG is
-// read once. A missing or damaged file is told once on the log, naming the file, and
-// then draws as nothing.
+// read once. An SVG's shape comes from its root element's size, so each picture is
+// rasterised once per size step it is drawn at. A frame's pictures can be gathered first
+// and rasterised together on several threads (textures are still made on the caller's
+// thread, as SDL wants). A missing or damaged file is told once on the log, naming the
+// file, and then draws as nothing.
 #include <SDL.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/log.hpp"
 #include "engine/math.hpp"
@@ -30,35 +35,69 @@ public:
     // Frees the textures that were not drawn for a while; call once a frame.
     void EndFrame();
 
+    // While gathering, Get answers a picture it does not hold yet with null and notes it;
+    // RasteriseGathered makes every noted picture, several at once, and ends gathering.
+    // Returns true when it made any (the caller draws the frame again to use them).
+    void Gather() { gathering_ = true; }
+    bool RasteriseGathered();
+
     // Raster widths come in steps of about a fifth: the smallest step at least `pixels`.
     static int SizeStep(float pixels);
     static constexpr int kMaxSide = 4096; // no raster side grows beyond this
+    // Height / width of an SVG from its root element's width and height (plain numbers or
+    // pixels), each taken from the viewBox when it is missing; none when they do not say.
+    static std::optional<float> SvgAspect(std::string_view svg);
     // How many times a picture was rasterised or read (for tests and benchmarks).
     uint64_t Loads() const { return loads_; }
+    // The pixel bytes of the textures held now, and the most held at once.
+    uint64_t Bytes() const { return bytes_; }
+    uint64_t PeakBytes() const { return peakBytes_; }
+    // The rasters held now: the picture and its raster width (0 for a PNG), by path.
+    struct Held {
+        std::string path;
+        int width = 0;
+    };
+    std::vector<Held> Rasters() const;
 
 private:
+    struct Entry {
+        int width = 0;
+        SDL_Texture* texture = nullptr;
+        uint64_t bytes = 0;
+        uint64_t lastUsed = 0;
+    };
     struct Source {
         bool read = false;
         bool failed = false;
         bool svg = false;
-        std::string bytes; // the SVG text
-        float aspect = 1;  // height / width
+        std::string bytes;          // the SVG text
+        float aspect = 1;           // height / width
+        std::vector<Entry> rasters; // one per size step drawn lately
     };
-    struct Entry {
-        SDL_Texture* texture = nullptr;
-        uint64_t lastUsed = 0;
+    struct Wanted {
+        const std::string* path;
+        Source* src;
+        int width;
+        SDL_Surface* surface = nullptr;
+        std::string error;
     };
     Source& SourceOf(const std::string& path);
-    SDL_Texture* Make(const std::string& path, Source& src, int width);
+    static void Rasterise(Wanted& w, const std::filesystem::path& assets);
+    void Make(const std::string& path, Source& src, int width);
+    void Keep(Wanted& w);
     void Fail(const std::string& path, Source& src, const std::string& why);
+    void Free(Entry& e);
 
     SDL_Renderer* renderer_;
     std::filesystem::path assets_;
     engine::Log& log_;
     std::unordered_map<std::string, Source> sources_;
-    std::map<std::pair<std::string, int>, Entry> textures_;
     uint64_t frame_ = 0;
     uint64_t loads_ = 0;
+    uint64_t bytes_ = 0;
+    uint64_t peakBytes_ = 0;
+    bool gathering_ = false;
+    std::vector<Wanted> wanted_;
 };
 
 } // namespace frontend

@@ -1,0 +1,121 @@
+// The frame's drawing as a list: in sorting order, the same from frame to frame with its
+// storage kept, a sprite drawn much larger gets a sharper raster, and playing a recorded
+// list again gives the same picture.
+#include <algorithm>
+#include <vector>
+
+#include "stage.hpp"
+
+namespace {
+
+using Kind = frontend::DrawCommand::Kind;
+
+struct DrawList : frontend_support::Stage {
+    const frontend::DrawList& Frame() {
+        canvas->Draw(world);
+        return canvas->Scene().Frame();
+    }
+    // The textures copied, in drawing order.
+    std::vector<SDL_Texture*> Copies() {
+        std::vector<SDL_Texture*> out;
+        for (const auto& c : Frame().Commands())
+            if (c.kind == Kind::Copy || c.kind == Kind::CopyEx || c.kind == Kind::Geometry) out.push_back(c.texture);
+        return out;
+    }
+    SDL_Texture* TextureOf(const std::string& art, float pixels) {
+        return canvas->Scene().Textures().Get(art, {pixels, pixels});
+    }
+    static int Width(SDL_Texture* t) {
+        int w = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, nullptr);
+        return w;
+    }
+};
+
+TEST_F(DrawList, SpritesAreListedInSortingOrderWhateverTheOrderTheyWereMadeIn) {
+    // Made in one order; drawn by layer, then order, then farther first, then creation.
+    auto& a = Sprite("A", "art/star.svg", {0, 0, 0});
+    a.sortingOrder = 2;
+    auto& b = Sprite("B", "art/bun.svg", {1, 0, 0});
+    b.sortingLayer = 1;
+    auto& c = Sprite("C", "art/quarters.svg", {2, 0, 5}); // farther, so under D
+    c.sortingOrder = 2;
+    auto& d = Sprite("D", "art/button.svg", {-1, 0, 0});
+    d.sortingOrder = 2;
+    auto& e = Sprite("E", "art/white.svg", {-2, 0, 0});
+    e.sortingOrder = -1;
+    std::vector<SDL_Texture*> drawn = Copies();
+    const float px = 36; // two world units
+    std::vector<SDL_Texture*> want = {TextureOf("art/white.svg", px), TextureOf("art/quarters.svg", px),
+                                      TextureOf("art/star.svg", px), TextureOf("art/button.svg", px),
+                                      TextureOf("art/bun.svg", px)};
+    EXPECT_EQ(drawn, want);
+    // Changing an order between frames moves the sprite in the list.
+    e.sortingOrder = 3;
+    std::rotate(want.begin(), want.begin() + 1, want.end() - 1);
+    EXPECT_EQ(Copies(), want);
+}
+
+TEST_F(DrawList, ASteadySceneListsTheSameDrawsEachFrameWithoutGrowing) {
+    for (int i = 0; i < 12; ++i)
+        Sprite("S" + std::to_string(i), "art/white.svg", {-5.0f + static_cast<float>(i), 0, 0}).sortingOrder = i % 3;
+    const frontend::DrawList& first = Frame();
+    std::vector<frontend::DrawCommand> before(first.Commands().begin(), first.Commands().end());
+    size_t capacity = first.Capacity();
+    for (int f = 0; f < 5; ++f) {
+        const frontend::DrawList& again = Frame();
+        ASSERT_EQ(again.Commands().size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(again.Commands()[i].kind, before[i].kind) << i;
+            EXPECT_EQ(again.Commands()[i].texture, before[i].texture) << i;
+            EXPECT_FLOAT_EQ(again.Commands()[i].dst.x, before[i].dst.x) << i;
+        }
+        EXPECT_EQ(again.Capacity(), capacity);
+    }
+}
+
+TEST_F(DrawList, ASpriteDrawnAcrossASizeStepGetsANewSharperRaster) {
+    auto& s = Sprite("Grows", "art/quarters.svg", {0, 0, 0}, {1, 1});
+    std::vector<SDL_Texture*> small = Copies();
+    ASSERT_EQ(small.size(), 1u);
+    uint64_t loads = canvas->Scene().Textures().Loads();
+    EXPECT_GE(Width(small[0]), 18);
+    s.size = {1.05f, 1.05f}; // a little larger: the same step, the same raster
+    EXPECT_EQ(Copies(), small);
+    EXPECT_EQ(canvas->Scene().Textures().Loads(), loads);
+    s.size = {8, 8}; // 144 pixels: far past the step
+    std::vector<SDL_Texture*> big = Copies();
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_NE(big[0], small[0]);
+    EXPECT_GE(Width(big[0]), 144);
+    EXPECT_EQ(canvas->Scene().Textures().Loads(), loads + 1);
+    // Scaled by its object instead of its size: the same.
+    s.size = {1, 1};
+    s.Object().SetLocalScale({8, 8, 1});
+    EXPECT_EQ(Copies(), big);
+}
+
+TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {
+    Sprite("Quarters", "art/quarters.svg", {-2, 0, 0}, {3, 3}).Object().SetEulerAngles({0, 0, 30});
+    auto& see = Sprite("SeeThrough", "art/white.svg", {0, 0, 0});
+    see.color = {1, 0.5f, 0, 0.5f};
+    Sprite("Star", "art/star.svg", {3, 1, 0}).flipX = true;
+    const frontend::DrawList& list = Frame();
+    std::vector<SDL_Color> drawn;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3) drawn.push_back(canvas->Pixel(x, y));
+    SDL_Renderer* r = canvas->Renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    list.Submit(r);
+    SDL_RenderPresent(r);
+    size_t i = 0, differ = 0;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3, ++i) {
+            SDL_Color p = canvas->Pixel(x, y);
+            differ += p.r != drawn[i].r || p.g != drawn[i].g || p.b != drawn[i].b;
+        }
+    EXPECT_EQ(differ, 0u);
+}
+
+} // namespace
