@@ -16,6 +16,11 @@ auto Screenshots(const std::filesystem::path& assets) {
     return [writer = std::make_shared<frontend::ScreenshotWriter>(assets)](
                engine::World& world, const std::filesystem::path& file) { return (*writer)(world, file); };
 }
+// The report as text. Messages may quote bytes of a damaged file that are not UTF-8: they
+// are written as U+FFFD instead of ending the program.
+std::string ReportText(const nlohmann::json& report) {
+    return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +61,7 @@ int main(int argc, char** argv) {
         run.seed = options.seed;
         run.screenshot = Screenshots(assets);
         app::RunResult r = app::RunScriptFile(registry, *options.script, run);
-        std::cout << r.report.dump(2) << std::endl;
+        std::cout << ReportText(r.report) << std::endl;
         if (r.exitCode != 0) std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());
         return r.exitCode;
     }
@@ -75,7 +80,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());
             return r.exitCode;
         }
-        std::cout << r.report.dump(2) << std::endl;
+        std::cout << ReportText(r.report) << std::endl;
         return 0;
     }
     frontend::SdlVideo video;
