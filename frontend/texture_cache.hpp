@@ -35,6 +35,12 @@ public:
     static constexpr int kMaxSide = 4096; // no raster side grows beyond this
     // How many times a picture was rasterised or read (for tests and benchmarks).
     uint64_t Loads() const { return loads_; }
+    // How many textures the cache holds now.
+    size_t Live() const {
+        size_t n = 0;
+        for (const auto& entry : textures_) n += entry.second.texture != nullptr;
+        return n;
+    }
 
 private:
     struct Source {
