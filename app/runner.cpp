@@ -416,7 +416,7 @@ RunResult Session::Run() {
     try {
         world_.LoadSceneNow(scene);
     } catch (const engine::SceneError& e) {
-        return stop(2, e.what());
+        return stop(2, options_.scriptName + ": " + e.what());
     }
     for (size_t i = 0; i < steps.size() && !platform_.quit; ++i) {
         try {

@@ -632,7 +632,7 @@ bool SafeSceneName(const std::string& name) {
 void World::LoadSceneNow(const std::string& name) {
     // Scene names come from authored buttons; keep them to plain names so a name can
     // never reach outside the scenes folder.
-    if (!SafeSceneName(name)) throw SceneError("scene name \"" + name + "\" is not a plain scene name");
+    if (!SafeSceneName(name)) throw SceneError("scene name " + QuotedPath(name) + " is not a plain scene name");
     LoadSceneFile(config_.assets / "scenes" / (name + ".json"), name);
 }
 

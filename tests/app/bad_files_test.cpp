@@ -232,6 +232,24 @@ TEST_P(BadFiles, GiveOneMessageNamingTheFileAndStopOnlyWhereTheGameCannotGoOn) {
     EXPECT_EQ(LinesWith(program.err, named), 1) << program.err;
 }
 
+// A script naming a first scene outside the scenes folder is refused, naming the script.
+TEST(BadPaths, AScriptsSceneOutsideTheScenesFolderIsRefused) {
+    AssetsCopy copy;
+    const std::vector<std::string> scenes = {"../../../etc/passwd", "/etc/passwd", "Level1/../../x",
+                                             std::string("Level1\0", 7)};
+    for (const std::string& scene : scenes) {
+        SCOPED_TRACE(scene);
+        const fs::path script = copy.Root() / "script.json";
+        std::ofstream(script) << Json{{"scene", scene}, {"steps", Json::array({Json{{"frames", 1}}})}}.dump();
+        app::RunOptions o;
+        o.assets = copy.Assets();
+        const app::RunResult run = app::RunScriptFile(Registry(), script, o);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.error.rfind(script.string() + ": ", 0), 0u) << run.error;
+        EXPECT_NE(run.error.find("not a plain scene name"), std::string::npos) << run.error;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Level2, BadFiles, ::testing::ValuesIn(AllCases()), [](const auto& param) {
     return std::string(param.param.kind.name) + DamageName(param.param.damage);
 });

@@ -279,11 +279,14 @@ TEST_F(SceneFiles, AMissingPictureOrABadSoundLoadsWithOneWarningNamingTheFile) {
 
 TEST_F(SceneFiles, AMissingFileOrABadNameIsRefused) {
     struct Case {
-        const char* scene;
+        std::string scene;
         const char* fragment;
     };
-    for (const Case& c : {Case{"Nowhere", "Nowhere.json: cannot read the scene file"},
-                          Case{"../Good", "not a plain scene name"}, Case{"", "not a plain scene name"}}) {
+    const std::string withNul("Good\0/../../etc/passwd", 22);
+    for (const Case& c :
+         {Case{"Nowhere", "Nowhere.json: cannot read the scene file"}, Case{"../Good", "not a plain scene name"},
+          Case{"", "not a plain scene name"}, Case{"../../../etc/passwd", "not a plain scene name"},
+          Case{"/etc/passwd", "not a plain scene name"}, Case{withNul, "not a plain scene name"}}) {
         try {
             world->LoadSceneNow(c.scene);
             ADD_FAILURE() << "\"" << c.scene << "\" was loaded";
