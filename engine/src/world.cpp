@@ -582,8 +582,8 @@ void World::EndFrame() {
         try {
             LoadSceneNow(name);
         } catch (const SceneError& e) {
-            fatal_ = e.what();
-            log_.Warn(e.what());
+            // Told once, by whoever runs the world, as it stops.
+            fatal_ = std::string(e.what()) + " (asked for in scene " + QuotedPath(sceneName_) + ")";
         }
     }
     for (auto& t : tasks_)

@@ -309,6 +309,17 @@ TEST_F(SceneFiles, ABadSceneAskedForDuringAFrameStopsTheGameAndKeepsTheScene) {
     EXPECT_EQ(world->SceneName(), "Good");
 }
 
+TEST_F(SceneFiles, ASceneNameOutsideTheScenesAskedForDuringAFrameIsToldOnceNamingTheAskingScene) {
+    world->LoadScene("../../../etc/passwd");
+    world->Frame(testing_support::kFrame);
+    ASSERT_TRUE(world->FatalError().has_value());
+    EXPECT_NE(world->FatalError()->find("\"../../../etc/passwd\" is not a plain scene name"), std::string::npos)
+        << *world->FatalError();
+    EXPECT_NE(world->FatalError()->find("asked for in scene \"Good\""), std::string::npos) << *world->FatalError();
+    EXPECT_TRUE(world->Log().Warnings().empty()) << "the fault is told once, by whoever stops the world";
+    EXPECT_EQ(world->SceneName(), "Good");
+}
+
 TEST_F(SceneFiles, AGoodFileAfterABadOneLoads) {
     assets.Scene("Bad", PotWith(R"({"type": "Test::Nope"})"));
     EXPECT_THROW(world->LoadSceneNow("Bad"), SceneError);
