@@ -18,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -57,15 +56,23 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
     return true;
 }
 
+// N for a file named Level<N>.json, else 0.
+int LevelNumber(const std::string& file) {
+    const std::string head = "Level", tail = ".json";
+    if (file.size() <= head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail)) return 0;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(digits);
+}
+
 // Level<N>.json in level order, then MiniCar.json.
 std::vector<fs::path> Scripts(const fs::path& folder) {
     std::vector<std::pair<int, fs::path>> levels;
-    const std::regex level("Level([0-9]+)\\.json");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        std::smatch m;
         const std::string name = entry.path().filename().string();
-        if (std::regex_match(name, m, level)) levels.emplace_back(std::stoi(m[1].str()), entry.path());
+        if (const int n = LevelNumber(name); n > 0) levels.emplace_back(n, entry.path());
     }
     std::sort(levels.begin(), levels.end());
     std::vector<fs::path> out;

@@ -131,6 +131,8 @@ struct Case {
     Damage damage;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.kind.file << ", " << DamageName(c.damage); }
+
 std::vector<Case> AllCases() {
     std::vector<Case> cases;
     for (const FileKind& k : kKinds)

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 
 #include "play.hpp"
 
@@ -83,6 +82,8 @@ struct StormCase {
     bool paused; // the scene opens paused: wait on it instead of storming it
 };
 
+void PrintTo(const StormCase& c, std::ostream* os) { *os << c.playthrough; }
+
 class Storm : public ::testing::TestWithParam<StormCase> {};
 
 TEST_P(Storm, LeavesEveryObjectInPlaceAndThePlaythroughStillPlays) {
@@ -126,16 +127,24 @@ std::filesystem::path ScriptsDir() {
     return std::filesystem::path(__FILE__).parent_path() / "../../assets/playthroughs";
 }
 
+// N for a file named LevelN.json, else 0.
+int LevelNumber(const std::string& file) {
+    const std::string head = "Level", tail = ".json";
+    if (file.size() <= head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail)) return 0;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(digits);
+}
+
 // Every level that has a playthrough (LevelN.json), in level order, then the main menu and
 // the car game, which opens paused.
 std::vector<StormCase> StormCases() {
     std::vector<std::pair<int, std::string>> levels;
-    const std::regex level("Level([0-9]+)\\.json");
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(ScriptsDir(), ec)) {
         const std::string file = entry.path().filename().string();
-        std::smatch m;
-        if (std::regex_match(file, m, level)) levels.emplace_back(std::stoi(m[1].str()), file);
+        if (const int n = LevelNumber(file); n > 0) levels.emplace_back(n, file);
     }
     std::sort(levels.begin(), levels.end());
     std::vector<std::string> names;
