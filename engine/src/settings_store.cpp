@@ -200,7 +200,20 @@ struct SettingsStore::Impl {
     // Reads what a file that cannot be opened for writing holds (a read-only folder), so the
     // game starts with the saved progress. Nothing is written through this connection.
     void ReadOnlyLoad() {
-        const std::string uri = "file:" + path.string() + "?immutable=1";
+        std::string uri = "file:";
+        for (char ch : path.string()) {
+            // These would end the file name inside a URI.
+            if (ch == '%' || ch == '?' || ch == '#') {
+                constexpr const char* kHex = "0123456789ABCDEF";
+                const auto byte = static_cast<unsigned char>(ch);
+                uri += '%';
+                uri += kHex[byte >> 4];
+                uri += kHex[byte & 0xf];
+            } else {
+                uri += ch;
+            }
+        }
+        uri += "?immutable=1";
         for (int attempt = 0; attempt < 2 && cache.empty(); ++attempt) {
             sqlite3* ro = nullptr;
             const int rc = attempt == 0

@@ -643,7 +643,7 @@ private:
 // the folder is writable again.
 TEST(SettingsStore, ReadOnlyFolderKeepsSavedValuesAndWritesThroughLater) {
     TempDir dir;
-    const fs::path folder = dir.Path() / "data";
+    const fs::path folder = dir.Path() / "data ?#%41";
     const fs::path file = folder / "settings.db";
     {
         SettingsStore first(file, nullptr);
