@@ -92,6 +92,11 @@ int Demo(const engine::ComponentRegistry& registry, const app::Options& options,
     return frontend::RunWindow(registry, window);
 }
 
+// The report as text. Messages may quote bytes of a damaged file that are not UTF-8: they
+// are written as U+FFFD instead of ending the program.
+std::string ReportText(const nlohmann::json& report) {
+    return report.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +133,7 @@ int main(int argc, char** argv) {
         run.screenshot = Screenshots(assets);
         if (options.screenshot) run.finalScreenshot = *options.screenshot;
         app::RunResult r = app::RunScriptFile(registry, *options.script, run);
-        std::cout << r.report.dump(2) << std::endl;
+        std::cout << ReportText(r.report) << std::endl;
         if (r.exitCode != 0) std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());
         return r.exitCode;
     }
@@ -147,7 +152,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());
             return r.exitCode;
         }
-        std::cout << r.report.dump(2) << std::endl;
+        std::cout << ReportText(r.report) << std::endl;
         return 0;
     }
     if (options.autoplay) return Demo(registry, options, assets);

@@ -100,7 +100,7 @@ RunResult Session::Run() {
     try {
         world_.LoadSceneNow(script.scene);
     } catch (const engine::SceneError& e) {
-        return stop(2, e.what());
+        return stop(2, options_.scriptName + ": " + e.what());
     }
     ScriptPlayer& player =
         player_.emplace(world_, std::move(script.steps), options_.scriptName, script.frameTime, options_.screenshot);

@@ -220,8 +220,8 @@ engine::Vec3 ScriptPlayer::PointArg(const Json& v, const char* what) {
 void ScriptPlayer::Start(const Json& step) {
     using Kind = Running::Kind;
     if (!step.is_object() || step.empty()) throw StepError("a step must be an object such as {\"wait\": 1}");
-    static const char* kKinds[] = {"wait", "frames", "drag",   "tap",      "press",      "move",      "release",
-                                   "key",  "keys",   "button", "snapshot", "screenshot", "frame_time"};
+    static const char* kKinds[] = {"wait", "frames", "drag",   "tap",      "press",      "move",       "release",
+                                   "key",  "keys",   "button", "snapshot", "screenshot", "frame_time", "time_scale"};
     std::string kind;
     for (auto& [key, value] : step.items())
         for (const char* k : kKinds)
@@ -318,6 +318,13 @@ void ScriptPlayer::Start(const Json& step) {
         if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 10)
             throw StepError("frame_time: expected seconds from 0 to 10");
         frameTime_ = v.get<double>();
+    } else if (kind == "time_scale") {
+        // Sets the game's time scale, as the game does when it pauses (0 holds physics,
+        // timed waits and delayed calls).
+        allow({});
+        if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 100)
+            throw StepError("time_scale: expected a number from 0 to 100");
+        world_.SetTimeScale(v.get<double>());
     } else if (kind == "screenshot") {
         allow({});
         if (!v.is_string()) throw StepError("screenshot: expected a PNG file name");

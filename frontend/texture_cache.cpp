@@ -23,6 +23,17 @@ bool EndsWith(const std::string& s, const char* tail) {
     return std::equal(t.rbegin(), t.rend(), s.rbegin(), [](char a, char b) { return a == std::tolower(b); });
 }
 
+// The SVG reader draws what it can of a file cut short; a picture without the end of its
+// <svg> element is damaged and is not drawn at all.
+bool WholeSvg(const std::string& text) {
+    const auto open = text.find("<svg");
+    if (open == std::string::npos) return false;
+    if (text.find("</svg>", open) != std::string::npos) return true;
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return last != std::string::npos && last > 0 && text.compare(last - 1, 2, "/>") == 0 &&
+           text.find('<', open + 1) == std::string::npos;
+}
+
 SDL_Surface* RasteriseSvg(const std::string& svg, int width) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
@@ -110,7 +121,9 @@ int TextureCache::SizeStep(float pixels) {
 
 void TextureCache::Fail(const std::string& path, Source& src, const std::string& why) {
     src.failed = true;
-    log_.Warn((assets_ / path).string() + ": " + why + "; it is not drawn");
+    // Once per file for the whole log: the scene loader may have told of a missing one.
+    const std::string file = (assets_ / path).string();
+    log_.WarnOnce(file, file + ": " + why + "; it is not drawn");
 }
 
 void TextureCache::Free(Entry& e) {
@@ -134,6 +147,10 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     std::stringstream buf;
     buf << in.rdbuf();
     src.bytes = buf.str();
+    if (!WholeSvg(src.bytes)) {
+        Fail(path, src, "damaged SVG picture (no whole <svg> element: cut short or not a picture)");
+        return src;
+    }
     if (std::optional<float> aspect = SvgAspect(src.bytes)) {
         src.aspect = *aspect;
         return src;

@@ -58,6 +58,13 @@ public:
         int width = 0;
     };
     std::vector<Held> Rasters() const;
+    // How many textures the cache holds now.
+    size_t Live() const {
+        size_t n = 0;
+        for (const auto& [path, src] : sources_)
+            for (const Entry& e : src.rasters) n += e.texture != nullptr;
+        return n;
+    }
 
 private:
     struct Entry {

@@ -9,4 +9,8 @@ void Log::Warn(std::string line) {
     warnings_.push_back(std::move(line));
 }
 
+void Log::WarnOnce(const std::string& key, std::string line) {
+    if (warnedKeys_.insert(key).second) Warn(std::move(line));
+}
+
 } // namespace engine

@@ -234,6 +234,8 @@ const Json& SceneBuilder::ExpandPiece(const Json& site, const std::string& paren
     std::string rel = site["include"].get<std::string>();
     std::filesystem::path full;
     try {
+        if (std::string fault = AssetPathFault(rel); !fault.empty())
+            throw FieldError("bad piece path " + QuotedPath(rel) + ": " + fault);
         full = CheckedAsset("scenes/" + rel, "piece");
     } catch (const FieldError& e) {
         Fail(e.what());
@@ -339,14 +341,40 @@ Component* SceneBuilder::ResolveComponent(const Json& ref, const std::function<b
     throw FieldError("dangling reference: \"" + path + "\" has no " + std::string(typeName));
 }
 
+std::string AssetPathFault(std::string_view path) {
+    if (path.empty()) return "the path is empty";
+    if (path.find('\0') != std::string_view::npos) return "the path holds a NUL character";
+    if (path.find('\\') != std::string_view::npos) return "the path holds a backslash";
+    if (path.front() == '/') return "the path is absolute";
+    for (const auto& part : std::filesystem::path(std::string(path)))
+        if (part == "..") return "the path leaves the assets folder";
+    return {};
+}
+
+std::string QuotedPath(std::string_view path) {
+    std::string out = "\"";
+    for (char ch : path) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x20 || byte == 0x7f) {
+            constexpr const char* kHex = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+std::filesystem::path CheckedAssetPath(const std::filesystem::path& assets, const std::string& path, const char* kind) {
+    if (std::string fault = AssetPathFault(path); !fault.empty())
+        throw FieldError(std::string("bad ") + kind + " path " + QuotedPath(path) + ": " + fault);
+    return assets / path;
+}
+
 std::filesystem::path AssetFile(const std::filesystem::path& assets, const std::string& path, const char* kind) {
-    // Assets are named relative to the assets folder and never leave it.
-    std::filesystem::path rel(path);
-    if (path.empty() || rel.is_absolute() || path.find('\\') != std::string::npos)
-        throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
-    for (auto& part : rel)
-        if (part == "..") throw FieldError(std::string("bad ") + kind + " path \"" + path + "\"");
-    auto full = assets / rel;
+    auto full = CheckedAssetPath(assets, path, kind);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))
         throw FieldError(std::string("missing ") + kind + " file \"" + full.string() + "\"");
@@ -357,17 +385,30 @@ std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const 
     return AssetFile(world_.AssetsDir(), path, kind);
 }
 
+// A picture that is not there draws nothing; the scene still loads.
 Sprite SceneBuilder::ResolveSprite(const std::string& path) {
-    CheckedAsset(path, "sprite");
+    auto full = CheckedAssetPath(world_.AssetsDir(), path, "sprite");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec))
+        world_.Log().WarnOnce(full.string(),
+                              file_ + ": missing sprite file \"" + full.string() + "\"; it is not drawn");
     return Sprite{path};
 }
 
+// A sound that is not there or cannot be read stays silent (a clip of no length); the
+// scene still loads.
 AudioClip SceneBuilder::ResolveClip(const std::string& path) {
-    auto full = CheckedAsset(path, "sound");
+    auto full = CheckedAssetPath(world_.AssetsDir(), path, "sound");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) {
+        world_.Log().WarnOnce(full.string(), file_ + ": missing sound file \"" + full.string() + "\"; it stays silent");
+        return AudioClip{path, 0};
+    }
     try {
         return AudioClip{path, WavSeconds(full)};
     } catch (const std::runtime_error& e) {
-        throw FieldError(e.what());
+        world_.Log().WarnOnce(full.string(), file_ + ": " + e.what() + "; it stays silent");
+        return AudioClip{path, 0};
     }
 }
 
@@ -382,6 +423,9 @@ double WavSeconds(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     auto fail = [&](const char* why) { return std::runtime_error("sound file \"" + file.string() + "\": " + why); };
     if (!in) throw fail("cannot be read");
+    in.seekg(0, std::ios::end);
+    const auto fileSize = static_cast<std::streamoff>(in.tellg());
+    in.seekg(0);
     char riff[12];
     if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw fail("not a WAV file");
@@ -401,6 +445,8 @@ double WavSeconds(const std::filesystem::path& file) {
             in.seekg(size - 16 + (size & 1), std::ios::cur);
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (byteRate == 0) throw fail("data before the format chunk");
+            if (static_cast<std::streamoff>(size) > fileSize - static_cast<std::streamoff>(in.tellg()))
+                throw fail("cut short (the sound data runs past the end of the file)");
             return static_cast<double>(size) / byteRate;
         } else {
             in.seekg(size + (size & 1), std::ios::cur);

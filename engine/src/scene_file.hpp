@@ -81,8 +81,10 @@ private:
     std::string atObject_, atComponent_, atField_;
 };
 
-// Finds an asset file below `assets`; throws FieldError for a path that leaves the folder
-// or a file that is not there.
+// The file below `assets` that `path` names; throws FieldError for a path that AssetPathFault
+// refuses (`kind` names what the path is for).
+std::filesystem::path CheckedAssetPath(const std::filesystem::path& assets, const std::string& path, const char* kind);
+// The same, and the file must be there; throws FieldError.
 std::filesystem::path AssetFile(const std::filesystem::path& assets, const std::string& path, const char* kind);
 
 // Reads an uncompressed WAV file's length in seconds; throws std::runtime_error.

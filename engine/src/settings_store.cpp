@@ -69,11 +69,20 @@ struct SettingsStore::Impl {
     std::map<std::string, int, std::less<>> cache;
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
+    // Set when the file could not be opened or written: later writes try again, and the
+    // first that gets through writes every value held in memory.
     bool writeFault = false;
 
     Impl() = default;
     Impl(fs::path p, Log* l) : path(std::move(p)), log(l) {}
-    ~Impl() { Close(); }
+    ~Impl() {
+        // A last try for values that never reached the file; the log may be gone by now.
+        if (db == nullptr && writeFault) {
+            log = nullptr;
+            Reopen();
+        }
+        Close();
+    }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -119,8 +128,8 @@ struct SettingsStore::Impl {
         return IsDamage(rc) ? Outcome::Damaged : Outcome::Failed;
     }
 
+    // Opens the file for writing; on success `cache` holds exactly what the file holds.
     Outcome TryOpen(std::string* fault) {
-        cache.clear();
         int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, fault);
         sqlite3_extended_result_codes(db, 1);
@@ -156,17 +165,19 @@ struct SettingsStore::Impl {
                                 -1, &upsert, nullptr);
         if (rc != SQLITE_OK) return Fail(rc, fault);
 
+        std::map<std::string, int, std::less<>> found;
         sqlite3_stmt* select = nullptr;
         rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select, nullptr);
         while (rc == SQLITE_OK && (rc = sqlite3_step(select)) == SQLITE_ROW) {
             const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
             const int size = sqlite3_column_bytes(select, 0);
-            cache[std::string(key != nullptr ? key : "", static_cast<std::size_t>(size))] =
+            found[std::string(key != nullptr ? key : "", static_cast<std::size_t>(size))] =
                 sqlite3_column_int(select, 1);
             rc = SQLITE_OK;
         }
         sqlite3_finalize(select);
         if (rc != SQLITE_DONE) return Fail(rc, fault);
+        cache = std::move(found);
         return Outcome::Ok;
     }
 
@@ -186,39 +197,111 @@ struct SettingsStore::Impl {
         return aside;
     }
 
+    // Reads what a file that cannot be opened for writing holds (a read-only folder), so the
+    // game starts with the saved progress. Nothing is written through this connection.
+    void ReadOnlyLoad() {
+        std::string uri = "file:";
+        for (char ch : path.string()) {
+            // These would end the file name inside a URI.
+            if (ch == '%' || ch == '?' || ch == '#') {
+                constexpr const char* kHex = "0123456789ABCDEF";
+                const auto byte = static_cast<unsigned char>(ch);
+                uri += '%';
+                uri += kHex[byte >> 4];
+                uri += kHex[byte & 0xf];
+            } else {
+                uri += ch;
+            }
+        }
+        uri += "?immutable=1";
+        for (int attempt = 0; attempt < 2 && cache.empty(); ++attempt) {
+            sqlite3* ro = nullptr;
+            const int rc = attempt == 0
+                               ? sqlite3_open_v2(path.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr)
+                               : sqlite3_open_v2(uri.c_str(), &ro, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+            sqlite3_stmt* select = nullptr;
+            if (rc == SQLITE_OK &&
+                sqlite3_prepare_v2(ro, "SELECT key, value FROM settings", -1, &select, nullptr) == SQLITE_OK) {
+                std::map<std::string, int, std::less<>> found;
+                int step = SQLITE_ROW;
+                while ((step = sqlite3_step(select)) == SQLITE_ROW) {
+                    const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+                    const int size = sqlite3_column_bytes(select, 0);
+                    found[std::string(key != nullptr ? key : "", static_cast<std::size_t>(size))] =
+                        sqlite3_column_int(select, 1);
+                }
+                if (step == SQLITE_DONE) cache = std::move(found);
+            }
+            sqlite3_finalize(select);
+            sqlite3_close(ro);
+        }
+    }
+
+    // A later try to open the file, after it could not be opened: quiet while it still
+    // fails. Values set meanwhile win over the file's, and all of them are written.
+    void Reopen() {
+        auto held = std::move(cache);
+        cache.clear();
+        if (!OpenOrRecover(true)) {
+            cache = std::move(held);
+            return;
+        }
+        for (auto& [key, value] : held) cache.insert_or_assign(key, value);
+        if (PutAll() != SQLITE_OK) {
+            RollBackIfOpen();
+            return;
+        }
+        writeFault = false;
+        Warn("settings store: writes reach " + path.string() + " again");
+    }
+
     void Open() {
+        if (!OpenOrRecover(false)) {
+            writeFault = true;
+            ReadOnlyLoad();
+        }
+    }
+
+    // Opens the file, moving a damaged one aside; false when it cannot be opened for writing.
+    // `quiet` keeps a failure off the log (it was told when it first happened).
+    bool OpenOrRecover(bool quiet) {
         const std::string where = path.string();
         std::error_code ec;
         if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
         if (ec) {
-            Warn("settings store: cannot create the folder for " + where + " (" + ec.message() +
-                 "); keeping settings in memory only");
-            return;
+            if (!quiet)
+                Warn("settings store: cannot create the folder for " + where + " (" + ec.message() +
+                     "); keeping settings in memory and retrying");
+            return false;
         }
 
         std::string fault;
         const Outcome outcome = TryOpen(&fault);
-        if (outcome == Outcome::Ok) return;
+        if (outcome == Outcome::Ok) return true;
         if (outcome == Outcome::Failed) {
-            Warn("settings store: cannot open " + where + " (" + fault + "); keeping settings in memory only");
-            return;
+            if (!quiet)
+                Warn("settings store: cannot open " + where + " (" + fault +
+                     "); keeping settings in memory and retrying");
+            return false;
         }
 
         std::string error;
         const fs::path aside = MoveAside(&error);
         if (aside.empty()) {
-            Warn("settings store: " + where + " is damaged (" + fault + ") and cannot be moved aside (" + error +
-                 "); keeping settings in memory only");
-            return;
+            if (!quiet)
+                Warn("settings store: " + where + " is damaged (" + fault + ") and cannot be moved aside (" + error +
+                     "); keeping settings in memory and retrying");
+            return false;
         }
         std::string freshFault;
         if (TryOpen(&freshFault) != Outcome::Ok) {
             Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " + aside.string() +
-                 " but cannot start a new store (" + freshFault + "); keeping settings in memory only");
-            return;
+                 " but cannot start a new store (" + freshFault + "); keeping settings in memory and retrying");
+            return false;
         }
         Warn("settings store: " + where + " is damaged (" + fault + "); moved it to " + aside.string() +
              " and started with defaults");
+        return true;
     }
 
     int Put(std::string_view key, int value) {
@@ -250,7 +333,11 @@ struct SettingsStore::Impl {
     }
 
     void Write(std::string_view key, int value) {
-        if (db == nullptr) return;
+        if (path.empty()) return; // in memory only
+        if (db == nullptr) {
+            Reopen();
+            return;
+        }
         // Keys longer than SQLite can bind stay in memory only; no player key comes close.
         if (key.size() > static_cast<std::size_t>(INT_MAX)) return;
         const int rc = writeFault ? PutAll() : Put(key, value);

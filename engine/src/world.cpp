@@ -582,8 +582,8 @@ void World::EndFrame() {
         try {
             LoadSceneNow(name);
         } catch (const SceneError& e) {
-            fatal_ = e.what();
-            log_.Warn(e.what());
+            // Told once, by whoever runs the world, as it stops.
+            fatal_ = std::string(e.what()) + " (asked for in scene " + QuotedPath(sceneName_) + ")";
         }
     }
     for (auto& t : tasks_)
@@ -632,7 +632,7 @@ bool SafeSceneName(const std::string& name) {
 void World::LoadSceneNow(const std::string& name) {
     // Scene names come from authored buttons; keep them to plain names so a name can
     // never reach outside the scenes folder.
-    if (!SafeSceneName(name)) throw SceneError("scene name \"" + name + "\" is not a plain scene name");
+    if (!SafeSceneName(name)) throw SceneError("scene name " + QuotedPath(name) + " is not a plain scene name");
     LoadSceneFile(config_.assets / "scenes" / (name + ".json"), name);
 }
 

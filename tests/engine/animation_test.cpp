@@ -244,7 +244,27 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"animations/bad/bad_clip_file.json",
                               "bad_property.json\": track 0: unknown property \"colour\""},
                       BadFile{"animations/bad/key_past_end.json", "lies past the clip's duration"},
-                      BadFile{"animations/bad/missing_sprite.json", "missing sprite file"},
+                      BadFile{"/etc/passwd", "bad animation controller path"},
                       BadFile{"animations/bad/no_entry.json", "\"entry\" must name the state to start in"}));
+
+// A clip key naming a picture that is not there: the scene loads, the log names the file once.
+TEST(AnimationFiles, AMissingSpriteInAClipLoadsWithOneWarning) {
+    World world{Reg(), WorldConfig{AssetsDir()}};
+    world.Log().SetEcho(false);
+    auto scene = std::filesystem::path(::testing::TempDir()) /
+                 ("brimlow_missing_sprite_" + std::to_string(::getpid()) + ".json");
+    {
+        std::ofstream out(scene);
+        out << R"({"objects": [{"name": "Lift", "components": [{"type": "SpriteRenderer"},
+            {"type": "AnimationController", "controller": "animations/bad/missing_sprite.json"}]}]})";
+    }
+    for (int load = 0; load < 2; ++load) ASSERT_NO_THROW(world.LoadSceneFile(scene, "Lift"));
+    world.Frame(1.0 / 60);
+    std::filesystem::remove(scene);
+    ASSERT_EQ(world.Log().Warnings().size(), 1u);
+    const std::string& line = world.Log().Warnings()[0];
+    EXPECT_NE(line.find((AssetsDir() / "art/none.svg").string()), std::string::npos) << line;
+    EXPECT_NE(line.find("missing sprite file"), std::string::npos) << line;
+}
 
 } // namespace

@@ -417,11 +417,12 @@ struct BadClip {
     const char* clip;                // as the scene names it
     std::optional<std::string> file; // what sounds/tone.wav holds; none: no file
     const char* says;
+    bool refused; // the scene is refused (else it loads with the sound silent)
 };
 
 struct BadClipFile : ::testing::TestWithParam<BadClip> {};
 
-TEST_P(BadClipFile, IsReportedWithTheFileAndLoadsNothing) {
+TEST_P(BadClipFile, IsReportedWithTheFile) {
     const BadClip& c = GetParam();
     TempAssets assets;
     if (c.file) assets.Write("sounds/tone.wav", *c.file);
@@ -429,37 +430,45 @@ TEST_P(BadClipFile, IsReportedWithTheFileAndLoadsNothing) {
     scene.replace(scene.find("sounds/tone.wav"), 15, c.clip);
     assets.Write("scenes/Radio.json", scene);
     World w{testing_support::Registry(), WorldConfig{assets.dir}};
-    try {
-        w.LoadSceneNow("Radio");
-        FAIL() << "the scene loaded";
-    } catch (const SceneError& e) {
-        std::string msg = e.what();
-        EXPECT_NE(msg.find("Radio.json"), std::string::npos) << msg;
-        EXPECT_NE(msg.find("object \"Radio\", component AudioSource, field clip"), std::string::npos) << msg;
-        EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
+    w.Log().SetEcho(false);
+    if (c.refused) {
+        // A path that leaves the assets folder refuses the scene.
+        try {
+            w.LoadSceneNow("Radio");
+            FAIL() << "the scene loaded";
+        } catch (const SceneError& e) {
+            std::string msg = e.what();
+            EXPECT_NE(msg.find("Radio.json"), std::string::npos) << msg;
+            EXPECT_NE(msg.find("object \"Radio\", component AudioSource, field clip"), std::string::npos) << msg;
+            EXPECT_NE(msg.find(c.says), std::string::npos) << msg;
+        }
+        EXPECT_TRUE(w.Objects().empty());
+        return;
     }
-    EXPECT_TRUE(w.Objects().empty());
+    // A sound that is missing or cannot be read stays silent; the game goes on.
+    AudioRecorder recorder;
+    w.SetAudioBackend(&recorder);
+    ASSERT_NO_THROW(w.LoadSceneNow("Radio"));
+    w.Frame(1.0 / 60);
+    auto* radio = w.FindComponent<AudioSource>();
+    ASSERT_NE(radio, nullptr);
+    EXPECT_EQ(radio->clip.seconds, 0.0);
+    ASSERT_EQ(w.Log().Warnings().size(), 1u);
+    const std::string& line = w.Log().Warnings()[0];
+    EXPECT_NE(line.find("Radio.json"), std::string::npos) << line;
+    EXPECT_NE(line.find((assets.dir / "sounds/tone.wav").string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.says), std::string::npos) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadClipFile,
-                         ::testing::Values(BadClip{"Missing", "sounds/tone.wav", std::nullopt, "missing sound file"},
-                                           BadClip{"NotAWav", "sounds/tone.wav", std::string("just some text"),
-                                                   "not a WAV file"},
-                                           BadClip{"Empty", "sounds/tone.wav", std::string(), "not a WAV file"},
-                                           BadClip{"NoData", "sounds/tone.wav", Wav(8000, 0, false), "no sound data"},
-                                           BadClip{"OutsideTheAssets", "../tone.wav", std::nullopt, "bad sound path"}),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-TEST(AudioScene, MissingFileMessageNamesTheFullPath) {
-    TempAssets assets;
-    assets.Write("scenes/Radio.json", kRadioScene);
-    World w{testing_support::Registry(), WorldConfig{assets.dir}};
-    try {
-        w.LoadSceneNow("Radio");
-        FAIL() << "the scene loaded";
-    } catch (const SceneError& e) {
-        EXPECT_NE(std::string(e.what()).find((assets.dir / "sounds/tone.wav").string()), std::string::npos) << e.what();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadClipFile,
+    ::testing::Values(BadClip{"Missing", "sounds/tone.wav", std::nullopt, "missing sound file", false},
+                      BadClip{"NotAWav", "sounds/tone.wav", std::string("just some text"), "not a WAV file", false},
+                      BadClip{"Empty", "sounds/tone.wav", std::string(), "not a WAV file", false},
+                      BadClip{"NoData", "sounds/tone.wav", Wav(8000, 0, false), "no sound data", false},
+                      BadClip{"CutShort", "sounds/tone.wav", Wav(8000, 4000).substr(0, 400), "cut short", false},
+                      BadClip{"OutsideTheAssets", "../tone.wav", std::nullopt, "bad sound path", true},
+                      BadClip{"Absolute", "/etc/passwd", std::nullopt, "bad sound path", true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -143,19 +143,43 @@ TEST_F(SceneFiles, ABadFileIsRefusedWithAMessageNamingWhereItIsWrong) {
         {"reference to a component of another class",
          PotWith(R"({"type": "Test::Links", "recorder": {"ref": "Kitchen", "component": "BoxCollider"}})"),
          {"field recorder", "BoxCollider is not a Test::Recorder"}},
-        {"missing sprite file",
-         PotWith(R"({"type": "SpriteRenderer", "sprite": "art/nothing.svg"})"),
-         {"object \"Kitchen/Pot\"", "component SpriteRenderer", "field sprite", "missing sprite file",
-          "art/nothing.svg"}},
         {"sprite outside the assets",
          PotWith(R"({"type": "SpriteRenderer", "sprite": "../pie.svg"})"),
-         {"field sprite", "bad sprite path \"../pie.svg\""}},
-        {"missing sound file",
-         PotWith(R"({"type": "Test::Links", "sound": "sounds/ding.wav"})"),
-         {"component Test::Links", "field sound", "missing sound file", "sounds/ding.wav"}},
-        {"sound file that is no sound",
-         PotWith(R"({"type": "Test::Links", "sound": "sounds/noise.wav"})"),
-         {"field sound", "noise.wav", "not a WAV file"}},
+         {"field sprite", "bad sprite path \"../pie.svg\"", "leaves the assets folder"}},
+        {"sprite far outside the assets",
+         PotWith(R"({"type": "SpriteRenderer", "sprite": "art/../../../etc/passwd"})"),
+         {"object \"Kitchen/Pot\"", "field sprite", "bad sprite path", "leaves the assets folder"}},
+        {"sprite at an absolute path",
+         PotWith(R"({"type": "SpriteRenderer", "sprite": "/etc/passwd"})"),
+         {"field sprite", "bad sprite path \"/etc/passwd\"", "absolute"}},
+        {"sprite path with a NUL",
+         PotWith(R"({"type": "SpriteRenderer", "sprite": "art/pie.svg\u0000/../../etc/passwd"})"),
+         {"field sprite", "bad sprite path \"art/pie.svg\\x00/../../etc/passwd\"", "NUL"}},
+        {"sprite path with a backslash",
+         PotWith(R"({"type": "SpriteRenderer", "sprite": "..\\pie.svg"})"),
+         {"field sprite", "backslash"}},
+        {"sound outside the assets",
+         PotWith(R"({"type": "Test::Links", "sound": "../../etc/passwd"})"),
+         {"component Test::Links", "field sound", "bad sound path", "leaves the assets folder"}},
+        {"sound at an absolute path",
+         PotWith(R"({"type": "Test::Links", "sound": "/dev/zero"})"),
+         {"field sound", "bad sound path \"/dev/zero\"", "absolute"}},
+        {"animation controller outside the assets",
+         PotWith(R"({"type": "AnimationController", "controller": "../../etc/passwd"})"),
+         {"component AnimationController", "field controller", "bad animation controller path",
+          "leaves the assets folder"}},
+        {"animation controller at an absolute path",
+         PotWith(R"({"type": "AnimationController", "controller": "/etc/passwd"})"),
+         {"field controller", "bad animation controller path", "absolute"}},
+        {"piece outside the assets",
+         R"({"objects": [{"include": "../../../etc/passwd"}]})",
+         {"bad piece path \"../../../etc/passwd\"", "leaves the assets folder"}},
+        {"piece at an absolute path",
+         R"({"objects": [{"include": "/etc/passwd"}]})",
+         {"bad piece path \"/etc/passwd\"", "absolute"}},
+        {"piece path with a NUL",
+         R"({"objects": [{"include": "pieces/p.json\u0000"}]})",
+         {"bad piece path \"pieces/p.json\\x00\"", "NUL"}},
         {"unknown enumeration name",
          PotWith(R"({"type": "RigidBody", "bodyType": "Flying"})"),
          {"object \"Kitchen/Pot\"", "component RigidBody", "field bodyType", "unknown enumeration name \"Flying\""}},
@@ -209,13 +233,60 @@ TEST_F(SceneFiles, ABadFileIsRefusedWithAMessageNamingWhereItIsWrong) {
     EXPECT_TRUE(world->Log().Warnings().empty());
 }
 
+// A picture or sound that is missing or cannot be read does not stop the game: the scene
+// loads, the picture draws nothing and the sound stays silent, and the log names the file
+// once, however often scenes naming it load.
+TEST_F(SceneFiles, AMissingPictureOrABadSoundLoadsWithOneWarningNamingTheFile) {
+    struct Case {
+        const char* what;
+        std::string component;
+        std::string file; // below the assets folder
+        std::string says;
+    };
+    assets.Write("sounds/short.wav", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24) +
+                                         std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\xff\0\0\0ab", 22));
+    const std::vector<Case> cases{
+        {"missing sprite file", R"({"type": "SpriteRenderer", "sprite": "art/nothing.svg"})", "art/nothing.svg",
+         "missing sprite file"},
+        {"missing sound file", R"({"type": "Test::Links", "sound": "sounds/ding.wav"})", "sounds/ding.wav",
+         "missing sound file"},
+        {"sound file that is no sound", R"({"type": "Test::Links", "sound": "sounds/noise.wav"})", "sounds/noise.wav",
+         "not a WAV file"},
+        {"sound file cut short", R"({"type": "Test::Links", "sound": "sounds/short.wav"})", "sounds/short.wav",
+         "cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->Log().Clear();
+        const std::filesystem::path scene = assets.Scene("Odd", PotWith(c.component));
+        for (int load = 0; load < 3; ++load) {
+            ASSERT_NO_THROW(world->LoadSceneNow("Odd"));
+            world->Frame(testing_support::kFrame);
+        }
+        EXPECT_EQ(world->SceneName(), "Odd");
+        ASSERT_NE(world->FindByPath("Kitchen/Pot"), nullptr);
+        ASSERT_EQ(world->Log().Warnings().size(), 1u);
+        const std::string& line = world->Log().Warnings()[0];
+        EXPECT_NE(line.find(scene.string()), std::string::npos) << line;
+        EXPECT_NE(line.find((assets.Dir() / c.file).string()), std::string::npos) << line;
+        EXPECT_NE(line.find(c.says), std::string::npos) << line;
+        if (auto* links = world->FindComponent<Links>()) {
+            EXPECT_EQ(links->sound.path, c.file);
+            EXPECT_EQ(links->sound.seconds, 0.0) << "a sound that cannot be read has no length";
+        }
+    }
+}
+
 TEST_F(SceneFiles, AMissingFileOrABadNameIsRefused) {
     struct Case {
-        const char* scene;
+        std::string scene;
         const char* fragment;
     };
-    for (const Case& c : {Case{"Nowhere", "Nowhere.json: cannot read the scene file"},
-                          Case{"../Good", "not a plain scene name"}, Case{"", "not a plain scene name"}}) {
+    const std::string withNul("Good\0/../../etc/passwd", 22);
+    for (const Case& c :
+         {Case{"Nowhere", "Nowhere.json: cannot read the scene file"}, Case{"../Good", "not a plain scene name"},
+          Case{"", "not a plain scene name"}, Case{"../../../etc/passwd", "not a plain scene name"},
+          Case{"/etc/passwd", "not a plain scene name"}, Case{withNul, "not a plain scene name"}}) {
         try {
             world->LoadSceneNow(c.scene);
             ADD_FAILURE() << "\"" << c.scene << "\" was loaded";
@@ -235,6 +306,17 @@ TEST_F(SceneFiles, ABadSceneAskedForDuringAFrameStopsTheGameAndKeepsTheScene) {
     ASSERT_TRUE(world->FatalError().has_value());
     EXPECT_NE(world->FatalError()->find("unknown component class \"Test::Nope\""), std::string::npos);
     EXPECT_TRUE(keeper);
+    EXPECT_EQ(world->SceneName(), "Good");
+}
+
+TEST_F(SceneFiles, ASceneNameOutsideTheScenesAskedForDuringAFrameIsToldOnceNamingTheAskingScene) {
+    world->LoadScene("../../../etc/passwd");
+    world->Frame(testing_support::kFrame);
+    ASSERT_TRUE(world->FatalError().has_value());
+    EXPECT_NE(world->FatalError()->find("\"../../../etc/passwd\" is not a plain scene name"), std::string::npos)
+        << *world->FatalError();
+    EXPECT_NE(world->FatalError()->find("asked for in scene \"Good\""), std::string::npos) << *world->FatalError();
+    EXPECT_TRUE(world->Log().Warnings().empty()) << "the fault is told once, by whoever stops the world";
     EXPECT_EQ(world->SceneName(), "Good");
 }
 

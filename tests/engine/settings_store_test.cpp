@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +86,26 @@ std::vector<std::string> QueryFile(const fs::path& path, const char* sql) {
 std::string IntegrityCheck(const fs::path& path) {
     const auto rows = QueryFile(path, "PRAGMA integrity_check");
     return rows.empty() ? "no answer" : rows.front();
+}
+
+// SQLite's full check as a fresh process would run it after a crash: opened for writing
+// (not creating), so a log left by the dead writer is recovered first, as every reopen does.
+std::string CheckAfterCrash(const fs::path& path) {
+    std::string answer;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        answer = text != nullptr ? text : "";
+    } else {
+        answer = std::string("no answer: ") + (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return answer;
 }
 
 // Files beside `path` whose names start with "<file>.damaged-" (not SQLite companions).
@@ -447,6 +474,266 @@ TEST(SettingsStore, WriteFaultKeepsValuesAndRecovers) {
     for (int i = 0; i < 20; ++i) expected["Fault" + std::to_string(i)] = i;
     EXPECT_EQ(SettingsStore(file, nullptr).All(), expected);
     EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+// How many times the kill harness kills its writer: 30 by default, more for a long run
+// (BRIMLOW_KILL_ROUNDS=1000).
+int KillRounds() {
+    const char* env = std::getenv("BRIMLOW_KILL_ROUNDS");
+    const int rounds = env != nullptr ? std::atoi(env) : 0;
+    return rounds > 0 ? rounds : 30;
+}
+
+// A writer child sets two keys per step (Coins = k, and slot k % 16 = k) and reports k on
+// a pipe once both calls have returned; it is killed at a random moment. After every kill
+// the file passes SQLite's full check and holds every reported write. Each child starts at
+// the stored Coins + 1, so values only grow and "holds the write" means "holds it or later".
+TEST(SettingsStore, KillAtRandomMomentsKeepsEveryReportedWrite) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "settings.db";
+    const unsigned seed = static_cast<unsigned>(std::time(nullptr));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pause(0, 30000); // microseconds before the kill
+    constexpr int kSlots = 16;
+    std::map<int, int> reportedSlot; // slot -> the latest reported write to it
+    int last = 0;                    // the latest reported write of all rounds
+    int stored = 0;                  // Coins as found after the previous round
+    const int rounds = KillRounds();
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round) + ", seed " + std::to_string(seed));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(fds[0]);
+            SettingsStore store(file, nullptr);
+            if (!store.Persistent()) ::_exit(1);
+            for (int k = store.GetInt("Coins", 0) + 1; k < INT_MAX; ++k) {
+                store.SetInt("Coins", k);
+                store.SetInt("Slot" + std::to_string(k % kSlots), k);
+                if (::write(fds[1], &k, sizeof k) != static_cast<ssize_t>(sizeof k)) ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(pause(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        // Reports still in the pipe were written before the kill: they count too.
+        int value = 0;
+        while (ReadInt(fds[0], &value)) {
+            last = value;
+            reportedSlot[value % kSlots] = value;
+        }
+        ::close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+        if (!fs::exists(file)) {
+            ASSERT_EQ(last, 0) << "writes were reported but there is no file";
+            continue; // killed before it made the file
+        }
+        ASSERT_EQ(CheckAfterCrash(file), "ok");
+        Log log;
+        SettingsStore reopened(file, &log);
+        EXPECT_TRUE(log.Warnings().empty());
+        const int coins = reopened.GetInt("Coins", 0);
+        // At most one step past what was reported or found before may be there unreported.
+        const int known = std::max(last, stored);
+        EXPECT_GE(coins, known);
+        EXPECT_LE(coins, known + 1);
+        stored = coins;
+        for (const auto& [slot, wrote] : reportedSlot) {
+            const int found = reopened.GetInt("Slot" + std::to_string(slot), 0);
+            EXPECT_GE(found, wrote) << "Slot" << slot;
+            EXPECT_EQ(found % kSlots, slot) << "Slot" << slot << " holds another slot's value";
+        }
+    }
+    EXPECT_GT(last, 0) << "no write was reported in " << rounds << " rounds";
+}
+
+// A store whose folder cannot be made (a file stands where it should be) starts in memory
+// and takes up the file as soon as the folder can be made: at the next write, or at the
+// latest when the store closes.
+TEST(SettingsStore, AStoreThatCouldNotOpenWritesThroughOnceItCan) {
+    for (const bool writeAfter : {true, false}) {
+        SCOPED_TRACE(writeAfter ? "a write after the folder appears" : "no write after the folder appears");
+        TempDir dir;
+        const fs::path folder = dir.Path() / "data";
+        const fs::path file = folder / "settings.db";
+        WriteBytes(folder, "a file where the data folder goes");
+        Log log;
+        log.SetEcho(false);
+        {
+            SettingsStore store(file, &log);
+            store.SetInt("Coins", 120);
+            store.SetInt("Level", 3);
+            EXPECT_FALSE(store.Persistent());
+            EXPECT_EQ(store.GetInt("Coins", 0), 120);
+            ASSERT_EQ(log.Warnings().size(), 1u);
+            EXPECT_NE(log.Warnings()[0].find(file.string()), std::string::npos) << log.Warnings()[0];
+
+            fs::remove(folder);
+            fs::create_directories(folder);
+            if (writeAfter) {
+                store.SetInt("SoundOn", 0);
+                EXPECT_TRUE(store.Persistent());
+                ASSERT_EQ(log.Warnings().size(), 2u);
+                EXPECT_NE(log.Warnings()[1].find("again"), std::string::npos) << log.Warnings()[1];
+            }
+        }
+        std::map<std::string, int> expected = {{"Coins", 120}, {"Level", 3}};
+        if (writeAfter) expected["SoundOn"] = 0;
+        EXPECT_EQ(SettingsStore(file, nullptr).All(), expected);
+        EXPECT_EQ(IntegrityCheck(file), "ok");
+    }
+}
+
+// Keeps a folder from taking new entries: chmod 0555, or for root (whom chmod does not
+// stop) the file system's immutable flag. Undone when it goes out of scope.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(fs::path folder) : folder_(std::move(folder)) {
+        ::chmod(folder_.c_str(), 0555);
+        if (Blocked()) return;
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd >= 0) {
+            int flags = 0;
+            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                immutable_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            ::close(fd);
+        }
+    }
+    ~ReadOnlyFolder() { Lift(); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+    // True when a new file cannot be made in the folder.
+    bool Blocked() const {
+        const fs::path probe = folder_ / "probe";
+        const int fd = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0) return true;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+    }
+    void Lift() {
+        if (immutable_) {
+            const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+            immutable_ = false;
+        }
+        ::chmod(folder_.c_str(), 0755);
+    }
+
+private:
+    fs::path folder_;
+    bool immutable_ = false;
+};
+
+// The data folder turns read-only with a saved store in it: the game starts with the saved
+// values, keeps new ones in memory, tells the log once, and writes all of them through when
+// the folder is writable again.
+TEST(SettingsStore, ReadOnlyFolderKeepsSavedValuesAndWritesThroughLater) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "data ?#%41";
+    const fs::path file = folder / "settings.db";
+    {
+        SettingsStore first(file, nullptr);
+        first.SetInt("Coins", 7);
+        first.SetInt("Level", 2);
+    }
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Blocked()) GTEST_SKIP() << "neither chmod nor the immutable flag stops writes to " << folder;
+
+    Log log;
+    log.SetEcho(false);
+    {
+        SettingsStore store(file, &log);
+        EXPECT_FALSE(store.Persistent());
+        EXPECT_EQ(store.GetInt("Coins", 0), 7);
+        EXPECT_EQ(store.GetInt("Level", 0), 2);
+        for (int i = 0; i < 30; ++i) store.SetInt("Coins", 100 + i);
+        EXPECT_EQ(store.GetInt("Coins", 0), 129);
+        EXPECT_FALSE(store.Persistent());
+        ASSERT_EQ(log.Warnings().size(), 1u);
+        EXPECT_NE(log.Warnings()[0].find(file.string()), std::string::npos) << log.Warnings()[0];
+
+        readOnly.Lift();
+        store.SetInt("MusicOn", 0);
+        EXPECT_TRUE(store.Persistent());
+        ASSERT_EQ(log.Warnings().size(), 2u);
+        EXPECT_NE(log.Warnings()[1].find("again"), std::string::npos) << log.Warnings()[1];
+    }
+    EXPECT_EQ(SettingsStore(file, nullptr).All(),
+              (std::map<std::string, int>{{"Coins", 129}, {"Level", 2}, {"MusicOn", 0}}));
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+    EXPECT_TRUE(AsideFiles(file).empty()) << "a read-only folder is not a damaged file";
+}
+
+// A disk that is full from the start, in a child process (the file size limit is the
+// child's alone): the store runs in memory and writes through once there is room.
+TEST(SettingsStore, FullDiskAtStartRunsInMemoryUntilThereIsRoom) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "settings.db";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Log log;
+        log.SetEcho(false);
+        int code = 0;
+        {
+            FileWritesFail full;
+            SettingsStore store(file, &log);
+            store.SetInt("Coins", 40);
+            store.SetInt("HightScore", 12);
+            if (store.Persistent() || store.GetInt("Coins", 0) != 40) code = 10;
+            if (log.Warnings().size() != 1) code = 11;
+            rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &room);
+            store.SetInt("Level", 5);
+            if (code == 0 && !store.Persistent()) code = 12;
+            if (code == 0 && log.Warnings().size() != 2) code = 13;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 10: written during the fault or value lost; 11: not told once; 12, 13: no recovery.
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(SettingsStore(file, nullptr).All(),
+              (std::map<std::string, int>{{"Coins", 40}, {"HightScore", 12}, {"Level", 5}}));
+    EXPECT_EQ(IntegrityCheck(file), "ok");
+}
+
+// Damage found twice in the same second keeps both damaged copies.
+TEST(SettingsStore, ASecondDamageKeepsTheFirstDamagedCopy) {
+    TempDir dir;
+    const fs::path file = dir.Path() / "settings.db";
+    std::vector<std::string> damaged;
+    for (int time = 0; time < 2; ++time) {
+        damaged.push_back("damage number " + std::to_string(time) + std::string(700, static_cast<char>('a' + time)));
+        WriteBytes(file, damaged.back());
+        Log log;
+        log.SetEcho(false);
+        SettingsStore store(file, &log);
+        EXPECT_TRUE(store.All().empty());
+        store.SetInt("Coins", time);
+        ASSERT_EQ(log.Warnings().size(), 1u);
+        EXPECT_NE(log.Warnings()[0].find("damaged"), std::string::npos) << log.Warnings()[0];
+    }
+    std::vector<std::string> kept;
+    for (const auto& path : AsideFiles(file)) kept.push_back(ReadBytes(path));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, damaged);
 }
 
 } // namespace

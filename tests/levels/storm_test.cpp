@@ -1,7 +1,9 @@
 // Input storms and odd frame timing on the real scenes: thousands of presses and releases
-// in a second, presses far outside the screen, a release with no press, frames of no time
-// and of several seconds, a paused game waited on for ten minutes. Nothing may crash,
-// warn, lose or duplicate an object, and the scene's playthrough must still play through.
+// in a second, presses far outside the screen, a release with no press, a second press
+// while the first is held (a second finger getting through), frames of no time and of
+// several seconds, the time scale at 0 for minutes, a paused game waited on for ten
+// minutes. Nothing may crash, warn, lose or duplicate an object, and the scene's
+// playthrough must still play through. Every level with a playthrough takes part.
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -31,11 +33,17 @@ Json StormSteps(double frameTime) {
     Json steps = Json::array();
     steps.push_back({{"release", true}}); // a release that no press came before
     steps.push_back({{"snapshot", "before-storm"}});
-    steps.push_back({{"frame_time", 0.0005}}); // 2000 frames a second
-    for (size_t i = 0; i < 1500; ++i) {
+    steps.push_back({{"frame_time", 0.00025}}); // 4000 frames: 2000 presses and releases in one second
+    for (size_t i = 0; i < 2000; ++i) {
         steps.push_back({{"press", offScreen[i % offScreen.size()]}});
         steps.push_back({{"release", true}});
     }
+    steps.push_back({{"release", true}});
+    // Two fingers: a second press while the first is held, then both let go.
+    steps.push_back({{"press", offScreen[0]}});
+    steps.push_back({{"press", offScreen[1]}});
+    steps.push_back({{"move", offScreen[2]}});
+    steps.push_back({{"release", true}});
     steps.push_back({{"release", true}});
     steps.push_back({{"frame_time", 0.0}}); // frames in which no time passes
     steps.push_back({{"press", offScreen[0]}});
@@ -46,7 +54,14 @@ Json StormSteps(double frameTime) {
     steps.push_back({{"frames", 5}});
     steps.push_back({{"press", offScreen[2]}});
     steps.push_back({{"release", true}});
+    // The game held at a time scale of 0 for two minutes, pressed on now and then.
     steps.push_back({{"frame_time", frameTime}});
+    steps.push_back({{"time_scale", 0}});
+    steps.push_back({{"wait", 60}});
+    steps.push_back({{"press", offScreen[3]}});
+    steps.push_back({{"release", true}});
+    steps.push_back({{"wait", 60}});
+    steps.push_back({{"time_scale", 1}});
     steps.push_back({{"frames", 2}});
     steps.push_back({{"snapshot", "after-storm"}});
     return steps;
@@ -63,9 +78,11 @@ Json WithStepsFirst(const Json& playthrough, const Json& before) {
 }
 
 struct StormCase {
-    const char* playthrough;
+    std::string playthrough;
     bool paused; // the scene opens paused: wait on it instead of storming it
 };
+
+void PrintTo(const StormCase& c, std::ostream* os) { *os << c.playthrough; }
 
 class Storm : public ::testing::TestWithParam<StormCase> {};
 
@@ -103,14 +120,56 @@ TEST_P(Storm, LeavesEveryObjectInPlaceAndThePlaythroughStillPlays) {
     EXPECT_EQ(PathCounts(report.at("objects")), PathCounts(plain.report.at("objects")));
 }
 
-INSTANTIATE_TEST_SUITE_P(RealScenes, Storm,
-                         ::testing::Values(StormCase{"Level1.json", false}, StormCase{"Level2.json", false},
-                                           StormCase{"Level3.json", false}, StormCase{"Level4.json", false},
-                                           StormCase{"MainMenuFirstRun.json", false}, StormCase{"MiniCar.json", true}),
-                         [](const auto& caseInfo) {
-                             std::string name = std::filesystem::path(caseInfo.param.playthrough).stem().string();
-                             name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
-                             return name;
-                         });
+// The folder of the playthrough scripts; while tests are listed (no test environment yet)
+// it is the source tree's, found from this file.
+std::filesystem::path ScriptsDir() {
+    if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS") != nullptr) return play::PlaythroughsDir();
+    return std::filesystem::path(__FILE__).parent_path() / "../../assets/playthroughs";
+}
+
+// N for a file named LevelN.json, else 0.
+int LevelNumber(const std::string& file) {
+    const std::string head = "Level", tail = ".json";
+    if (file.size() <= head.size() + tail.size() || !file.starts_with(head) || !file.ends_with(tail)) return 0;
+    const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+    if (digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(digits);
+}
+
+// Every level that has a playthrough (LevelN.json), in level order, then the main menu and
+// the car game, which opens paused.
+std::vector<StormCase> StormCases() {
+    std::vector<std::pair<int, std::string>> levels;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ScriptsDir(), ec)) {
+        const std::string file = entry.path().filename().string();
+        if (const int n = LevelNumber(file); n > 0) levels.emplace_back(n, file);
+    }
+    std::sort(levels.begin(), levels.end());
+    std::vector<std::string> names;
+    for (const auto& l : levels) names.push_back(l.second);
+    names.push_back("MainMenuFirstRun.json");
+    names.push_back("MiniCar.json");
+    std::vector<StormCase> cases;
+    for (const auto& n : names) cases.push_back({n, n == "MiniCar.json"});
+    return cases;
+}
+
+TEST(StormCases, EveryLevelWithAPlaythroughTakesPart) {
+    const auto cases = StormCases();
+    ASSERT_GE(cases.size(), 11u) << "levels 1 to 9, the main menu and the car game";
+    for (int n = 1; n <= 9; ++n) {
+        const std::string want = "Level" + std::to_string(n) + ".json";
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const StormCase& c) { return c.playthrough == want; }))
+            << want;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RealScenes, Storm, ::testing::ValuesIn(StormCases()), [](const auto& caseInfo) {
+    std::string name = std::filesystem::path(caseInfo.param.playthrough).stem().string();
+    name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+    return name;
+});
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The debug log: game lines that tests and the runner read back, and engine warnings
 // (a damaged store, a missing asset) that also go to standard error.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ public:
     // An engine fault worth telling a maintainer: recorded and echoed to standard error
     // unless echo is turned off (tests that provoke faults on purpose).
     void Warn(std::string line);
+    // Warn, but only the first time for `key` (a file's full path): a missing picture is
+    // told once however often scenes naming it load.
+    void WarnOnce(const std::string& key, std::string line);
 
     const std::vector<std::string>& Lines() const { return lines_; }
     const std::vector<std::string>& Warnings() const { return warnings_; }
@@ -20,11 +24,13 @@ public:
     void Clear() {
         lines_.clear();
         warnings_.clear();
+        warnedKeys_.clear();
     }
 
 private:
     std::vector<std::string> lines_;
     std::vector<std::string> warnings_;
+    std::set<std::string> warnedKeys_;
     bool echo_ = true;
 };
 

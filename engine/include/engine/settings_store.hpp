@@ -3,6 +3,9 @@
 // Every read names its default; every write is durable when the call returns.
 // A missing, unreadable or damaged file never stops the game: values live in memory,
 // the fault is told once on the log with the file's path, and nothing stored is lost.
+// A file that cannot be opened or written is tried again at every later write; the first
+// that gets through writes every value held in memory. A damaged file is moved aside
+// under a new name, never over an earlier copy.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -31,7 +34,8 @@ public:
 
     // The file behind the store; empty for an in-memory store.
     const std::filesystem::path& Path() const;
-    // True while writes reach the file (false in memory only or after a write fault).
+    // True while writes reach the file (false in memory only, or while the file cannot be
+    // opened or written).
     bool Persistent() const;
 
 private:
