@@ -171,6 +171,8 @@ TEST(Runner, BadStepsStopTheRunNamingTheStep) {
         {R"([{"frame_time": 0}, {"frames": 2}, {"wait": 1}])", "step 3: a time cannot be counted"},
         {R"([{"frame_time": -1}])", "step 1: frame_time: expected seconds from 0 to 10"},
         {R"([{"frame_time": 11}])", "step 1: frame_time: expected seconds from 0 to 10"},
+        {R"([{"time_scale": -1}])", "step 1: time_scale: expected a number from 0 to 100"},
+        {R"([{"time_scale": "fast"}])", "step 1: time_scale: expected a number from 0 to 100"},
     };
     for (const Case& c : cases) {
         Json script = {{"scene", "Demo"}, {"steps", Json::parse(c.steps)}};
