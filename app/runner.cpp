@@ -13,6 +13,9 @@ namespace app {
 
 namespace {
 
+// The most frames one step may ask for (about six months at 60 frames a second).
+constexpr double kMaxStepFrames = 1e9;
+
 // The system as the runner sees it: every request is recorded, nothing leaves the process.
 class RecordingPlatform : public engine::Platform {
 public:
@@ -78,11 +81,17 @@ private:
 
 long Session::FramesFor(double seconds) const {
     if (!(seconds >= 0) || !std::isfinite(seconds)) throw StepError("a time must be a number of seconds >= 0");
-    return static_cast<long>(std::ceil(seconds / frameTime_ - 1e-9));
+    if (frameTime_ <= 0) throw StepError("a time cannot be counted in frames while the frame time is 0");
+    // A whole number of frames; a time too long to count in frames is a mistake in the script.
+    double frames = std::ceil(seconds / frameTime_ - 1e-9);
+    if (!(frames <= kMaxStepFrames)) throw StepError("a time of " + std::to_string(seconds) + " seconds is too long");
+    return static_cast<long>(frames);
 }
 
 void Session::Frames(long n) {
     for (long i = 0; i < n && !platform_.quit; ++i) {
+        if (options_.maxFrames && frames_ >= *options_.maxFrames)
+            throw StepError("the run is longer than its budget of " + std::to_string(*options_.maxFrames) + " frames");
         world_.Frame(frameTime_);
         ++frames_;
         if (world_.FatalError()) return;
@@ -220,8 +229,8 @@ engine::Vec3 Session::WorldPoint(const Json& target) {
 
 void Session::RunStep(const Json& step) {
     if (!step.is_object() || step.empty()) throw StepError("a step must be an object such as {\"wait\": 1}");
-    static const char* kKinds[] = {"wait",    "frames", "drag", "tap",    "press",    "move",
-                                   "release", "key",    "keys", "button", "snapshot", "screenshot"};
+    static const char* kKinds[] = {"wait", "frames", "drag",   "tap",      "press",      "move",      "release",
+                                   "key",  "keys",   "button", "snapshot", "screenshot", "frame_time"};
     std::string kind;
     for (auto& [key, value] : step.items())
         for (const char* k : kKinds)
@@ -310,6 +319,12 @@ void Session::RunStep(const Json& step) {
         if (!v.is_string()) throw StepError("snapshot: expected a name");
         snapshots_[v.get<std::string>()] = {
             {"time", world_.Time().unscaledTime}, {"frames", frames_}, {"objects", DescribeObjects(world_)}};
+    } else if (kind == "frame_time") {
+        // Changes the length of the frames that follow; 0 runs frames in which no time passes.
+        allow({});
+        if (!v.is_number() || !(v.get<double>() >= 0) || v.get<double>() > 10)
+            throw StepError("frame_time: expected seconds from 0 to 10");
+        frameTime_ = v.get<double>();
     } else if (kind == "screenshot") {
         allow({});
         if (!v.is_string()) throw StepError("screenshot: expected a PNG file name");

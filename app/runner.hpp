@@ -22,6 +22,7 @@ struct RunOptions {
     std::optional<uint32_t> seed;                 // overrides the script's seed
     std::string firstScene = "MainMenu";          // when the script names none
     std::string scriptName = "script";            // for messages
+    std::optional<long> maxFrames;                // a step that would run past this many frames fails
     // Called once the world exists, before the first scene loads (the front end hooks in
     // here to draw screenshots).
     std::function<void(engine::World&)> onWorld;

@@ -642,7 +642,10 @@ void World::LoadSceneFile(const std::filesystem::path& file, const std::string& 
     if (!in) throw SceneError(label + ": cannot read the scene file (missing or unreadable)");
     std::stringstream buf;
     buf << in.rdbuf();
-    std::string text = buf.str();
+    LoadSceneText(buf.str(), label, name);
+}
+
+void World::LoadSceneText(const std::string& text, const std::string& label, const std::string& name) {
     Json json;
     try {
         json = Json::parse(text);

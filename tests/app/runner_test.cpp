@@ -164,6 +164,13 @@ TEST(Runner, BadStepsStopTheRunNamingTheStep) {
         {R"([{"tap": "Box", "extra": 1}])", "step 1: unknown key \"extra\" in a tap step"},
         {R"([{"tap": {"component": "No::Such"}}])", "step 1: tap: unknown component class \"No::Such\""},
         {R"([{"screenshot": "x.png"}])", "step 1: screenshot: this build has no renderer"},
+        // Times too long to count in frames, and time counted at a frame time of 0.
+        {R"([{"wait": 1e300}])", "step 1: a time of"},
+        {R"([{"drag": "Ball", "to": [0, 0], "seconds": 1e300}])", "step 1: a time of"},
+        {R"([{"key": "left", "seconds": 1e300}])", "step 1: a time of"},
+        {R"([{"frame_time": 0}, {"frames": 2}, {"wait": 1}])", "step 3: a time cannot be counted"},
+        {R"([{"frame_time": -1}])", "step 1: frame_time: expected seconds from 0 to 10"},
+        {R"([{"frame_time": 11}])", "step 1: frame_time: expected seconds from 0 to 10"},
     };
     for (const Case& c : cases) {
         Json script = {{"scene", "Demo"}, {"steps", Json::parse(c.steps)}};
@@ -193,6 +200,19 @@ TEST(Runner, BadScriptsAndScenesAreRefusedBeforeAnyStep) {
         EXPECT_EQ(r.exitCode, 2) << c.script;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.script << " -> " << r.error;
     }
+}
+
+TEST(Runner, FrameBudgetStopsALongRunAtItsLimit) {
+    app::RunOptions o;
+    o.assets = Assets();
+    o.maxFrames = 30;
+    app::RunResult within = app::RunScript(Reg(), Json::parse(R"({"scene": "Demo", "steps": [{"frames": 30}]})"), o);
+    EXPECT_EQ(within.exitCode, 0) << within.error;
+    app::RunResult over = app::RunScript(Reg(), Json::parse(R"({"scene": "Demo", "steps": [{"wait": 3600}]})"), o);
+    EXPECT_EQ(over.exitCode, 1);
+    EXPECT_NE(over.error.find("step 1: the run is longer than its budget of 30 frames"), std::string::npos)
+        << over.error;
+    EXPECT_EQ(over.report["frames"], 30);
 }
 
 TEST(Runner, SeedMakesRunsRepeatable) {

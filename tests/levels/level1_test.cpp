@@ -24,33 +24,13 @@ bool ComponentEnabled(const Json& object, const std::string& cls) {
     return false;
 }
 
-const Json& Must(const Json* object, const std::string& what) {
-    if (!object) throw std::runtime_error("no object " + what + " in the report");
-    return *object;
-}
-
-class Level1Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played_ = new play::Played(play::Run("Level1.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played_->dataDir);
-        delete played_;
-        played_ = nullptr;
-    }
-
-    const Json& Report() const { return played_->report; }
-    const Json& Final(const std::string& path) const { return Must(play::Object(Report().at("objects"), path), path); }
-    const Json& At(const std::string& snapshot, const std::string& path) const {
-        return Must(play::Object(Report().at("snapshots").at(snapshot).at("objects"), path), snapshot + ":" + path);
-    }
-
-    static play::Played* played_;
+class Level1Play : public play::PlayedOnce<Level1Play> {
+public:
+    static constexpr const char* kScript = "Level1.json";
 };
 
-play::Played* Level1Play::played_ = nullptr;
-
 TEST_F(Level1Play, PlaysToTheCompletePanelAndOpensLevelTwo) {
-    ASSERT_EQ(played_->exitCode, 0) << played_->error;
+    ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().at("warnings"), Json::array());
     EXPECT_EQ(Report().at("scenes").size(), 1u);
     EXPECT_TRUE(Final("Interface/CompletePanel").at("active").get<bool>());

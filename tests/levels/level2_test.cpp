@@ -31,17 +31,10 @@ Json ReadPlaythrough() {
     return Json::parse(in);
 }
 
-class Level2Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played = new play::Played(play::Run("Level2.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played->dataDir);
-        delete played;
-    }
-    static const Json& Report() { return played->report; }
-    static play::Played* played;
+class Level2Play : public play::PlayedOnce<Level2Play> {
+public:
+    static constexpr const char* kScript = "Level2.json";
 };
-play::Played* Level2Play::played = nullptr;
 
 TEST_F(Level2Play, RunsToTheCompletePanelAndOpensLevel3) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
@@ -77,24 +70,24 @@ TEST_F(Level2Play, CountsEachArrivalOnTheDebugLogAndPlaysOnlyTheCompleteEffect) 
 }
 
 TEST_F(Level2Play, TheFirstBagLiesOnTheCartAndTheViewGoesToTheLift) {
-    const Json& s = Snapshot(Report(), "first-arrival");
+    const Json& s = ::Snapshot(Report(), "first-arrival");
     EXPECT_FALSE(SpriteShown(s, "FlourBag1"));
     EXPECT_TRUE(SpriteShown(s, "wooden cart/FloorBag"));
     EXPECT_FALSE(Active(s, "BagHand1"));
     EXPECT_TRUE(Active(s, "Interface/Steering"));
     EXPECT_TRUE(Active(s, "Interface/Steering/SteeringHand"));
     EXPECT_FALSE(Active(s, "Interface/CompletePanel"));
-    EXPECT_NEAR(X(Snapshot(Report(), "lift-view"), "Main Camera"), -3.72f, 1e-3f);
+    EXPECT_NEAR(X(::Snapshot(Report(), "lift-view"), "Main Camera"), -3.72f, 1e-3f);
 }
 
 TEST_F(Level2Play, TheLiftTakesTheBagOffTheCartAndTheScaleWeighsIt) {
-    const Json& lifting = Snapshot(Report(), "lifting");
+    const Json& lifting = ::Snapshot(Report(), "lifting");
     EXPECT_FALSE(Active(lifting, "Interface/Steering")); // pressed
     EXPECT_FALSE(SpriteShown(lifting, "wooden cart/FloorBag"));
     EXPECT_TRUE(SpriteShown(lifting, "Lift/Fork/FloorBag (1)"));
     EXPECT_GT(X(lifting, "Lift"), -6.1f); // the lift has driven over to the cart
 
-    const Json& weighed = Snapshot(Report(), "weighed");
+    const Json& weighed = ::Snapshot(Report(), "weighed");
     EXPECT_TRUE(SpriteShown(weighed, "Scale/FinalBag"));
     EXPECT_FALSE(SpriteShown(weighed, "Lift/Fork/FloorBag (1)"));
     EXPECT_FALSE(SpriteShown(weighed, "FinalBag2"));
@@ -104,17 +97,17 @@ TEST_F(Level2Play, TheLiftTakesTheBagOffTheCartAndTheScaleWeighsIt) {
     EXPECT_FALSE(ComponentEnabled(weighed, "Scale", "AnimationController"));
     EXPECT_TRUE(Active(weighed, "BagHand2"));
     EXPECT_NE(Obj(weighed, "Scale/Needle")["rotation"][2],
-              Obj(Snapshot(Report(), "start"), "Scale/Needle")["rotation"][2]);
+              Obj(::Snapshot(Report(), "start"), "Scale/Needle")["rotation"][2]);
 }
 
 TEST_F(Level2Play, TheSecondBagGoesOnTheCartAndThePanelFollowsTwoSecondsLater) {
-    const Json& s = Snapshot(Report(), "second-arrival");
+    const Json& s = ::Snapshot(Report(), "second-arrival");
     EXPECT_FALSE(SpriteShown(s, "FlourBag2"));
     EXPECT_TRUE(SpriteShown(s, "wooden cart/FloorBag"));
     EXPECT_FALSE(Active(s, "BagHand2"));
     EXPECT_TRUE(Active(s, "Interface/Steering"));
     EXPECT_FALSE(Active(s, "Interface/CompletePanel"));
-    EXPECT_TRUE(Active(Snapshot(Report(), "panel"), "Interface/CompletePanel"));
+    EXPECT_TRUE(Active(::Snapshot(Report(), "panel"), "Interface/CompletePanel"));
     double effectTime = Report()["effects"][0]["time"];
     EXPECT_LT(effectTime, Report()["snapshots"]["second-arrival"]["time"].get<double>());
     EXPECT_GT(Report()["snapshots"]["panel"]["time"].get<double>(), effectTime + 2.0);

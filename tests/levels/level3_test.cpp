@@ -35,20 +35,10 @@ void ExpectAt(const Json& object, float x, float y) {
     EXPECT_NEAR(object["position"][1].get<float>(), y, 1e-3) << object["path"];
 }
 
-class Level3Play : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { played = new play::Played(play::Run("Level3.json")); }
-    static void TearDownTestSuite() {
-        std::filesystem::remove_all(played->dataDir);
-        delete played;
-    }
-    const Json& Report() { return played->report; }
-    const Json& Objects() { return played->report["objects"]; }
-    const Json& Snapshot(const std::string& name) { return played->report["snapshots"][name]["objects"]; }
-
-    static play::Played* played;
+class Level3Play : public play::PlayedOnce<Level3Play> {
+public:
+    static constexpr const char* kScript = "Level3.json";
 };
-play::Played* Level3Play::played = nullptr;
 
 TEST_F(Level3Play, EndsOnTheCompletePanelWithLevelFourOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;

@@ -53,7 +53,7 @@ int LitStars(const Json& objects) {
 // environment does not name them finds them from here.
 void FindPlaythroughsInTheSourceTree() {
     if (std::getenv("BRIMLOW_TEST_PLAYTHROUGHS")) return;
-    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path() / "playthroughs";
+    auto dir = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets" / "playthroughs";
     setenv("BRIMLOW_TEST_PLAYTHROUGHS", dir.c_str(), 0);
 }
 

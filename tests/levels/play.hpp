@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "game.hpp"
@@ -24,7 +25,7 @@ inline std::filesystem::path AssetsDir() {
 
 inline std::filesystem::path PlaythroughsDir() {
     const char* env = std::getenv("BRIMLOW_TEST_PLAYTHROUGHS");
-    return env ? env : "tests/playthroughs";
+    return env ? std::filesystem::path(env) : AssetsDir() / "playthroughs";
 }
 
 inline const engine::ComponentRegistry& Registry() {
@@ -51,7 +52,7 @@ struct Played {
     std::filesystem::path dataDir;
 };
 
-// Runs `tests/playthroughs/<file>`; a data folder may be given to continue an earlier run.
+// Runs `assets/playthroughs/<file>`; a data folder may be given to continue an earlier run.
 inline Played Run(const std::string& file, std::filesystem::path dataDir = {}) {
     app::RunOptions o;
     o.assets = AssetsDir();
@@ -70,6 +71,40 @@ inline Played RunInline(const Json& script, std::filesystem::path dataDir = {}) 
     app::RunResult r = app::RunScript(Registry(), script, o);
     return {r.exitCode, r.error, r.report, dataDir};
 }
+
+inline const Json& Must(const Json* object, const std::string& what) {
+    if (!object) throw std::runtime_error("no object " + what + " in the report");
+    return *object;
+}
+
+inline const Json* Object(const Json& objects, const std::string& path);
+
+// A suite whose tests all read one run of `Suite::kScript`, played once for the whole suite
+// from a fresh store:
+//   class Level3Play : public play::PlayedOnce<Level3Play> {
+//   public:
+//       static constexpr const char* kScript = "Level3.json";
+//   };
+template <typename Suite>
+class PlayedOnce : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { played = new Played(play::Run(Suite::kScript)); }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(played->dataDir);
+        delete played;
+        played = nullptr;
+    }
+    static const Json& Report() { return played->report; }
+    static const Json& Objects() { return played->report["objects"]; }
+    static const Json& Snapshot(const std::string& name) { return played->report["snapshots"][name]["objects"]; }
+    // An object of the final state, or of a snapshot; a missing one fails the test.
+    static const Json& Final(const std::string& path) { return Must(Object(Report().at("objects"), path), path); }
+    static const Json& At(const std::string& snapshot, const std::string& path) {
+        return Must(Object(Report().at("snapshots").at(snapshot).at("objects"), path), snapshot + ":" + path);
+    }
+
+    static inline Played* played = nullptr;
+};
 
 inline const Json* Object(const Json& objects, const std::string& path) {
     for (const auto& o : objects)

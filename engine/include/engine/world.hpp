@@ -148,6 +148,8 @@ public:
     void LoadSceneNow(const std::string& name);
     // Loads a scene file by path at once, for tests and tools. Throws SceneError.
     void LoadSceneFile(const std::filesystem::path& file, const std::string& name);
+    // Loads a scene from its file's text at once; `label` names it in messages. Throws SceneError.
+    void LoadSceneText(const std::string& text, const std::string& label, const std::string& name);
     const std::string& SceneName() const { return sceneName_; }
     // A scene load that failed during a frame; the program should stop with it.
     const std::optional<std::string>& FatalError() const { return fatal_; }
