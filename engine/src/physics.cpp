@@ -69,6 +69,80 @@ Pose PoseOf(const SceneObject& o) {
     return {p.x, p.y, ZAngle(o)};
 }
 
+// The part of an object's world transform that shapes outlines in its body's space: where
+// its three axes point (scale, mirroring, skew and turns out of the plane), seen from a
+// frame that follows its position and its turn about z. Moving or turning the body in the
+// plane leaves it as it is.
+struct BodyFrame {
+    float v[6] = {};
+    bool Near(const BodyFrame& o) const {
+        for (int i = 0; i < 6; ++i)
+            if (std::fabs(v[i] - o.v[i]) > 1e-6f) return false;
+        return true;
+    }
+};
+
+BodyFrame FrameOf(const SceneObject& o) {
+    Vec3 origin = o.Position();
+    float angle = ZAngle(o);
+    float cs = std::cos(-angle), sn = std::sin(-angle);
+    BodyFrame f;
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        Vec3 w = o.TransformPoint(axes[i]);
+        float dx = w.x - origin.x, dy = w.y - origin.y;
+        f.v[2 * i] = cs * dx - sn * dy;
+        f.v[2 * i + 1] = sn * dx + cs * dy;
+    }
+    return f;
+}
+
+// The fields of a collider that give its outline, as they were when it was last shaped.
+struct ShapeFields {
+    Vec2 offset{};
+    Vec2 size{};
+    float radius = 0;
+    std::vector<Vec2> points;
+    bool operator==(const ShapeFields&) const = default;
+};
+
+ShapeFields FieldsOf(const Collider& c) {
+    ShapeFields f;
+    f.offset = c.offset;
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c))
+        f.size = b->size;
+    else if (auto* ci = dynamic_cast<const CircleCollider*>(&c))
+        f.radius = ci->radius;
+    else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c))
+        f.size = cap->size;
+    else if (auto* pc = dynamic_cast<const PolygonCollider*>(&c))
+        f.points = pc->points;
+    return f;
+}
+
+enum class ShapeKind { Box, Circle, Capsule, Polygon, Other };
+
+ShapeKind KindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+    if (dynamic_cast<const CircleCollider*>(&c)) return ShapeKind::Circle;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+    if (dynamic_cast<const PolygonCollider*>(&c)) return ShapeKind::Polygon;
+    return ShapeKind::Other;
+}
+
+// Whether the collider's fields still are `f`; the kind was found once, so no casts here.
+bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
+    if (!(c.offset == f.offset)) return false;
+    switch (kind) {
+        case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
+        case ShapeKind::Circle: return static_cast<const CircleCollider&>(c).radius == f.radius;
+        case ShapeKind::Capsule: return static_cast<const CapsuleCollider&>(c).size == f.size;
+        case ShapeKind::Polygon: return static_cast<const PolygonCollider&>(c).points == f.points;
+        case ShapeKind::Other: return true;
+    }
+    return true;
+}
+
 } // namespace
 
 struct PhysicsWorld::Impl : b2ContactListener {
@@ -79,12 +153,22 @@ struct PhysicsWorld::Impl : b2ContactListener {
         int fixtures = 0;
         Pose synced;
         uint64_t version = 0;
+        BodyFrame frame;           // the owner's frame its colliders were last shaped in
+        uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
+        uint64_t frameGen = 0;     // grows whenever `frame` changes
     };
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
+        // What the outline was last worked out from: when none of it changed, the outline
+        // in the body's space is the same and the step need not work it out again.
+        ShapeKind kind = ShapeKind::Other;
+        ShapeFields fields;
+        uint64_t objectVersion = 0; // the collider's object's transform version
+        uint64_t ownerVersion = 0;  // the body owner's transform version
+        uint64_t frameGen = 0;      // the body's frame generation
     };
     // A fixture contact beginning or ending; a is the side whose object was created first.
     struct Recorded {
@@ -165,6 +249,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->body = b2.CreateBody(&def);
         rec->synced = p;
         rec->version = owner.TransformVersion();
+        rec->frame = FrameOf(owner);
+        rec->frameVersion = rec->version;
         BodyRec& ref = *rec;
         bodies.emplace(&owner, std::move(rec));
         return ref;
@@ -251,8 +337,46 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return flat;
     }
 
+    // Notes what the collider's outline was just worked out from.
+    void NoteShapeInputs(ColliderRec& rec, const Collider& c) {
+        rec.kind = KindOf(c);
+        rec.fields = FieldsOf(c);
+        rec.objectVersion = c.Object().TransformVersion();
+        const SceneObject* owner = rec.body->owner.Get();
+        rec.ownerVersion = owner ? owner->TransformVersion() : 0;
+        rec.frameGen = rec.body->frameGen;
+    }
+
+    // The body's frame, brought up to date with its owner's transform.
+    void RefreshFrame(BodyRec& body) {
+        const SceneObject* owner = body.owner.Get();
+        if (!owner || owner->TransformVersion() == body.frameVersion) return;
+        BodyFrame now = FrameOf(*owner);
+        if (!now.Near(body.frame)) {
+            body.frame = now;
+            ++body.frameGen;
+        }
+        body.frameVersion = owner->TransformVersion();
+    }
+
+    // Whether the collider's outline in its body's space may have changed since it was
+    // last worked out: its fields, its body's frame, or a transform between its object
+    // and the body's owner. A change of the owner's transform reaches the object too
+    // (versions grow down the hierarchy), so equal growth on both means only the owner
+    // moved, which a body-space outline does not see.
+    bool ShapeMayHaveChanged(const ColliderRec& rec, const Collider& c) const {
+        const SceneObject* owner = rec.body->owner.Get();
+        if (!owner) return true;
+        if (rec.frameGen != rec.body->frameGen) return true;
+        uint64_t objectGrowth = c.Object().TransformVersion() - rec.objectVersion;
+        uint64_t ownerGrowth = owner->TransformVersion() - rec.ownerVersion;
+        if (objectGrowth != ownerGrowth) return true;
+        return !SameFields(c, rec.kind, rec.fields);
+    }
+
     void BuildFixtures(ColliderRec& rec) {
         Collider& c = *rec.collider.Get();
+        NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
         rec.builtShape = Flat(parts, radii);
@@ -290,6 +414,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // so touching contacts are kept rather than ended and begun again.
     void Reshape(ColliderRec& rec) {
         Collider& c = *rec.collider.Get();
+        if (!ShapeMayHaveChanged(rec, c)) {
+            rec.objectVersion = c.Object().TransformVersion();
+            rec.ownerVersion = rec.body->owner.Get()->TransformVersion();
+            return;
+        }
+        NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
         auto flat = Flat(parts, radii);
@@ -333,6 +463,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->collider = c.RefAs<Collider>();
         rec->body = &EnsureBody(BodyOwner(c.Object()));
         SyncBody(*rec->body);
+        RefreshFrame(*rec->body);
         BuildFixtures(*rec);
         colliders.emplace(&c, std::move(rec));
     }
@@ -376,7 +507,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncIn() {
-        for (auto& [k, rec] : bodies) SyncBody(*rec);
+        for (auto& [k, rec] : bodies) {
+            SyncBody(*rec);
+            RefreshFrame(*rec);
+        }
         for (auto& [k, rec] : colliders) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
@@ -392,13 +526,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
             b2Vec2 p = rec->body->GetPosition();
             Pose now{p.x, p.y, rec->body->GetAngle()};
             if (!now.Near(rec->synced)) {
+                // Moving the body in the plane leaves its frame as it is; a turn is left to
+                // the next sync to check, as an object tilted out of the plane may see one.
+                bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
+                bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
                 Vec3 old = o->Position();
                 o->SetPosition({p.x, p.y, old.z});
-                if (std::fabs(now.angle - rec->synced.angle) > 1e-6f) {
+                if (turned) {
                     Vec3 e = o->EulerAngles();
                     o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
                 }
                 rec->synced = now;
+                if (frameKnown) rec->frameVersion = o->TransformVersion();
             }
             rec->version = o->TransformVersion();
         }
