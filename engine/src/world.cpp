@@ -61,6 +61,28 @@ void World::Guard(Component& c, const char* what, F&& f) {
     }
 }
 
+// Calls a handler on every live, started component of the list as it was when the loop
+// began. One try block covers the whole run and is re-entered after a fault, instead of
+// one per call: the handlers run back to back and a fault still stops only its own call.
+template <typename F>
+void World::RunHandlers(const char* what, F&& handler) {
+    const size_t n = components_.size();
+    size_t i = 0;
+    Component* current = nullptr;
+    while (i < n) {
+        try {
+            for (; i < n; ++i) {
+                current = components_[i];
+                if (current && current->live_ && current->started_) handler(*current);
+            }
+        } catch (const std::exception& e) {
+            Component& c = *current;
+            log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+            ++i;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- objects
 
 SceneObject& World::NewObject(std::string name, SceneObject* parent, bool staged) {
@@ -481,11 +503,7 @@ void World::RunPhysicsSteps() {
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;
         clock_.inPhysicsStep = true;
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->live_ && c->started_) Guard(*c, "physics step", [&] { c->OnPhysicsStep(); });
-        }
+        RunHandlers("physics step", [](Component& c) { c.OnPhysicsStep(); });
         auto events = physics_->Step(clock_.fixedDelta);
         clock_.fixedTime += clock_.fixedDelta;
         TellContacts(events);
@@ -561,11 +579,7 @@ void World::DispatchPointer() {
 }
 
 void World::RunUpdates() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) Guard(*c, "frame update", [&] { c->OnFrame(); });
-    }
+    RunHandlers("frame update", [](Component& c) { c.OnFrame(); });
 }
 
 void World::EndFrame() {

@@ -220,6 +220,9 @@ private:
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
+    // Runs `handler` on the live, started components, reporting faults as Guard does.
+    template <typename F>
+    void RunHandlers(const char* what, F&& handler);
 
     const ComponentRegistry& registry_;
     WorldConfig config_;
