@@ -746,5 +746,9 @@ Collider* PhysicsWorld::Pick(Vec2 origin, Vec2 direction, float maxDistance) {
 
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+const b2World& PhysicsWorld::Box2DWorld() {
+    impl_->SyncIn();
+    return impl_->b2;
+}
 
 } // namespace engine

@@ -504,11 +504,23 @@ void World::RunPhysicsSteps() {
         physicsAccumulator_ -= clock_.fixedDelta;
         clock_.inPhysicsStep = true;
         RunHandlers("physics step", [](Component& c) { c.OnPhysicsStep(); });
-        auto events = physics_->Step(clock_.fixedDelta);
-        clock_.fixedTime += clock_.fixedDelta;
-        TellContacts(events);
+        StepAndTellContacts();
         clock_.inPhysicsStep = false;
     }
+}
+
+size_t World::StepAndTellContacts() {
+    auto events = physics_->Step(clock_.fixedDelta);
+    clock_.fixedTime += clock_.fixedDelta;
+    TellContacts(events);
+    return events.size();
+}
+
+size_t World::StepPhysicsNow() {
+    clock_.inPhysicsStep = true;
+    size_t told = StepAndTellContacts();
+    clock_.inPhysicsStep = false;
+    return told;
 }
 
 void World::TellContacts(const std::vector<ContactEvent>& events) {

@@ -11,6 +11,8 @@
 #include "engine/math.hpp"
 #include "engine/registry.hpp"
 
+class b2World;
+
 namespace engine {
 
 class World;
@@ -128,6 +130,10 @@ public:
 
     size_t BodyCount() const;
     size_t ColliderCount() const;
+    // Engine internals, for tools and benchmarks that look at the bodies as built: the
+    // Box2D world behind this one, with objects moved since the last step synced in. Its
+    // fixtures' user data is private to the engine.
+    const b2World& Box2DWorld();
 
 private:
     struct Impl;

@@ -72,6 +72,10 @@ public:
     bool Paused() const { return paused_; }
     void SetPhysicsStep(double seconds);
     PhysicsWorld& Physics() { return *physics_; }
+    // One fixed physics step outside a frame, for tools and benchmarks: the physics world
+    // steps and its contact events go to both sides, as in a frame's physics step (the
+    // per-step handlers are left to frames). Returns the number of events told.
+    size_t StepPhysicsNow();
     const std::filesystem::path& AssetsDir() const { return config_.assets; }
     Vec2 ScreenSize() const { return config_.screenSize; }
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
@@ -212,6 +216,7 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
     void RunUpdates();
