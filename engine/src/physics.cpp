@@ -75,9 +75,13 @@ Pose PoseOf(const SceneObject& o) {
 // plane leaves it as it is.
 struct BodyFrame {
     float v[6] = {};
+    float reach = 0; // how far from the origin it was worked out; rounding grows with it
     bool Near(const BodyFrame& o) const {
+        // The axes come from differences of world points, so they carry rounding in
+        // proportion to the distance from the origin; smaller differences are noise.
+        float slack = 1e-6f + 4e-7f * std::max(reach, o.reach);
         for (int i = 0; i < 6; ++i)
-            if (std::fabs(v[i] - o.v[i]) > 1e-6f) return false;
+            if (std::fabs(v[i] - o.v[i]) > slack) return false;
         return true;
     }
 };
@@ -87,6 +91,7 @@ BodyFrame FrameOf(const SceneObject& o) {
     float angle = ZAngle(o);
     float cs = std::cos(-angle), sn = std::sin(-angle);
     BodyFrame f;
+    f.reach = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
     const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i) {
         Vec3 w = o.TransformPoint(axes[i]);
@@ -349,14 +354,16 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // The body's frame, brought up to date with its owner's transform.
     void RefreshFrame(BodyRec& body) {
-        const SceneObject* owner = body.owner.Get();
-        if (!owner || owner->TransformVersion() == body.frameVersion) return;
-        BodyFrame now = FrameOf(*owner);
+        if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
+    }
+    static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+        if (owner.TransformVersion() == body.frameVersion) return;
+        BodyFrame now = FrameOf(owner);
         if (!now.Near(body.frame)) {
             body.frame = now;
             ++body.frameGen;
         }
-        body.frameVersion = owner->TransformVersion();
+        body.frameVersion = owner.TransformVersion();
     }
 
     // Whether the collider's outline in its body's space may have changed since it was
@@ -364,8 +371,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // and the body's owner. A change of the owner's transform reaches the object too
     // (versions grow down the hierarchy), so equal growth on both means only the owner
     // moved, which a body-space outline does not see.
-    bool ShapeMayHaveChanged(const ColliderRec& rec, const Collider& c) const {
-        const SceneObject* owner = rec.body->owner.Get();
+    static bool ShapeMayHaveChanged(const ColliderRec& rec, const Collider& c, const SceneObject* owner) {
         if (!owner) return true;
         if (rec.frameGen != rec.body->frameGen) return true;
         uint64_t objectGrowth = c.Object().TransformVersion() - rec.objectVersion;
@@ -412,11 +418,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Reshapes fixtures in place when the outline changed (a pulsing or moved child),
     // so touching contacts are kept rather than ended and begun again.
-    void Reshape(ColliderRec& rec) {
-        Collider& c = *rec.collider.Get();
-        if (!ShapeMayHaveChanged(rec, c)) {
+    void Reshape(ColliderRec& rec, Collider& c) {
+        const SceneObject* owner = rec.body->owner.Get();
+        if (!ShapeMayHaveChanged(rec, c, owner)) {
             rec.objectVersion = c.Object().TransformVersion();
-            rec.ownerVersion = rec.body->owner.Get()->TransformVersion();
+            rec.ownerVersion = owner->TransformVersion();
             return;
         }
         NoteShapeInputs(rec, c);
@@ -495,8 +501,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncBody(BodyRec& rec) {
-        SceneObject* o = rec.owner.Get();
-        if (!o || o->TransformVersion() == rec.version) return;
+        if (SceneObject* o = rec.owner.Get()) SyncBody(rec, *o);
+    }
+    void SyncBody(BodyRec& rec, const SceneObject& owner) {
+        const SceneObject* o = &owner;
+        if (o->TransformVersion() == rec.version) return;
         Pose p = PoseOf(*o);
         if (!p.Near(rec.synced)) {
             rec.body->SetTransform(b2Vec2(p.x, p.y), p.angle);
@@ -508,13 +517,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     void SyncIn() {
         for (auto& [k, rec] : bodies) {
-            SyncBody(*rec);
-            RefreshFrame(*rec);
+            SceneObject* owner = rec->owner.Get();
+            if (!owner) continue;
+            SyncBody(*rec, *owner);
+            RefreshFrame(*rec, *owner);
         }
         for (auto& [k, rec] : colliders) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
-            Reshape(*rec);
+            Reshape(*rec, *c);
         }
     }
 
@@ -576,22 +587,26 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
-    std::vector<ContactEvent> Contacts() {
+    // The lists Contacts fills, kept from step to step so a step allocates nothing.
+    std::vector<ContactEvent> earlyEvents, enterEvents, stayEvents, collisionEvents, exitEvents;
+
+    void Contacts(std::vector<ContactEvent>& out) {
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
-        std::vector<ContactEvent> early, enters, stays, collisions, exits;
+        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents}) l->clear();
         for (auto& p : pairs) p.changed = false;
-        for (auto& r : recorded) Count(r, enters, collisions, (r.inStep || r.begin) ? exits : early);
+        for (auto& r : recorded)
+            Count(r, enterEvents, collisionEvents, (r.inStep || r.begin) ? exitEvents : earlyEvents);
         recorded.clear();
         for (auto& p : pairs)
             if (p.trigger && p.touching > 0 && !p.changed) {
-                stays.push_back({ContactKind::TriggerStay, p.a, p.b});
-                stays.push_back({ContactKind::TriggerStay, p.b, p.a});
+                stayEvents.push_back({ContactKind::TriggerStay, p.a, p.b});
+                stayEvents.push_back({ContactKind::TriggerStay, p.b, p.a});
             }
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
-        std::vector<ContactEvent> out;
-        for (auto* l : {&early, &enters, &stays, &collisions, &exits}) out.insert(out.end(), l->begin(), l->end());
-        return out;
+        out.clear();
+        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents})
+            out.insert(out.end(), l->begin(), l->end());
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
@@ -679,13 +694,13 @@ void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
 
 void PhysicsWorld::SetGravity(Vec2 g) { impl_->b2.SetGravity(b2Vec2(g.x, g.y)); }
 
-std::vector<ContactEvent> PhysicsWorld::Step(double seconds) {
+void PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    return impl_->Contacts();
+    impl_->Contacts(events);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }

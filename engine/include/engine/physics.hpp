@@ -115,8 +115,9 @@ public:
     void SetGravity(Vec2 g);
 
     // One fixed step: moved objects are synced in, the world steps, moved bodies are
-    // written back, and the contacts of the step come out in the order the game sees them.
-    std::vector<ContactEvent> Step(double seconds);
+    // written back, and the contacts of the step are put in `events` (emptied first) in the
+    // order the game sees them.
+    void Step(double seconds, std::vector<ContactEvent>& events);
     // The exits of contacts that ended because an object is being destroyed, to be told at
     // once while both sides still exist (the world calls it as it destroys objects).
     std::vector<ContactEvent> TakeExitsOfDestroyed();

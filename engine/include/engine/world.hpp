@@ -158,6 +158,9 @@ public:
     // A scene load that failed during a frame; the program should stop with it.
     const std::optional<std::string>& FatalError() const { return fatal_; }
 
+    // Engine internals, for benchmarks: the timed routines the world holds and will resume.
+    std::vector<Routine::Handle> RunningRoutines() const;
+
     // Resolves a reference (handles call it).
     SceneObject* Resolve(uint32_t slot, uint32_t generation) const {
         return slot < slots_.size() && slots_[slot].gen == generation ? slots_[slot].obj : nullptr;
@@ -225,9 +228,11 @@ private:
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
-    // Runs `handler` on the live, started components, reporting faults as Guard does.
+    // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
     template <typename F>
-    void RunHandlers(const char* what, F&& handler);
+    void RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler);
+    // Lists a component that joined the world among those whose handlers run.
+    void Enlist(Component& c);
 
     const ComponentRegistry& registry_;
     WorldConfig config_;
@@ -257,8 +262,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> staging_;
     std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
     std::vector<Component*> components_; // creation order; null once destroyed
+    // The components of classes with a per-frame or per-physics-step handler, in creation order.
+    std::vector<Component*> frameHandlers_;
+    std::vector<Component*> stepHandlers_;
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
+    std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
