@@ -1,7 +1,8 @@
 // Benchmarks of the game's real scenes, each played by its playthrough script up to the
 // middle of the script and measured there:
 //   Frame/<Scene>    one engine frame against the live components' per-frame handlers
-//                    called straight from a list (physics steps are held off while timing:
+//                    called straight from a list and the world's timed routines resumed by
+//                    a plain scheduler (physics steps are held off while timing:
 //                    Physics/<Scene> measures them);
 //   Physics/<Scene>  one physics step with its contacts told to the components, against a
 //                    bare Box2D world holding copies of the same bodies, with a bare contact
@@ -14,6 +15,7 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -192,10 +194,37 @@ void SceneFrameOurs(benchmark::State& state, const std::string& scene, const fs:
     });
 }
 
+// The world's timed routines resumed by a plain scheduler: each one when its wait is over.
+class PlainRoutines {
+public:
+    explicit PlainRoutines(std::vector<engine::Routine::Handle> handles) {
+        for (auto h : handles) entries_.push_back({h, 0});
+    }
+    void Resume(double now) {
+        for (Entry& e : entries_) {
+            if (e.handle.done() || now < e.due) continue;
+            e.handle.resume();
+            if (e.handle.done()) continue;
+            const auto& p = e.handle.promise();
+            e.due = p.wait == engine::WaitKind::Seconds ? now + p.seconds : now;
+        }
+    }
+
+private:
+    struct Entry {
+        engine::Routine::Handle handle;
+        double due;
+    };
+    std::vector<Entry> entries_;
+};
+
 void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const fs::path& file) {
     AtMidPlay(state, scene, file, [&](engine::World& world) {
         HoldPhysics(world);
         std::vector<engine::Component*> live = LiveComponents(world);
+        // The world runs no frame from here on, so the routines are this loop's to resume.
+        PlainRoutines routines(world.RunningRoutines());
+        double now = 0;
         for (auto _ : state) {
             for (engine::Component* c : live) {
                 try {
@@ -204,6 +233,8 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
                     // The world reports a failing handler and goes on; so does this loop.
                 }
             }
+            now += bench::kFrame;
+            routines.Resume(now);
             benchmark::ClobberMemory();
         }
         SetSceneCounters(state, world);
@@ -386,18 +417,25 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
     }
 }
 
+// BENCH_ITERATIONS fixes the iterations of every scene case (bench/callgrind counts
+// instructions over a known number of them).
+benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
+    return b;
+}
+
 // Registers the pairs of every played scene before the benchmarks run.
 const bool registered = [] {
     for (const auto& [scene, file] : ScriptsByScene()) {
         auto pair = [&](const std::string& kind, auto ours, auto baseline) {
-            benchmark::RegisterBenchmark((kind + "/" + scene + "/ours").c_str(), ours, scene, file);
-            benchmark::RegisterBenchmark((kind + "/" + scene + "/baseline").c_str(), baseline, scene, file);
+            Fixed(benchmark::RegisterBenchmark((kind + "/" + scene + "/ours").c_str(), ours, scene, file));
+            Fixed(benchmark::RegisterBenchmark((kind + "/" + scene + "/baseline").c_str(), baseline, scene, file));
         };
         pair("Frame", SceneFrameOurs, SceneFrameBaseline);
         pair("Physics", ScenePhysicsOurs, ScenePhysicsBaseline);
-        benchmark::RegisterBenchmark(("Load/" + scene + "/ours").c_str(), SceneLoadOurs, scene)
+        Fixed(benchmark::RegisterBenchmark(("Load/" + scene + "/ours").c_str(), SceneLoadOurs, scene))
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("Load/" + scene + "/baseline").c_str(), SceneLoadBaseline, scene)
+        Fixed(benchmark::RegisterBenchmark(("Load/" + scene + "/baseline").c_str(), SceneLoadBaseline, scene))
             ->Unit(benchmark::kMicrosecond);
     }
     return true;
