@@ -238,7 +238,7 @@ void World::KeepAcrossScenes(SceneObject& obj) {
 }
 
 void World::ReleaseSlot(SceneObject& obj) {
-    Slot& s = slots_[obj.slot_];
+    ObjectSlot& s = slots_[obj.slot_];
     s.obj = nullptr;
     if (++s.gen == 0) s.gen = 1;
     freeSlots_.push_back(obj.slot_);

@@ -171,10 +171,6 @@ private:
     friend class SceneObject;
     friend class SceneBuilder;
 
-    struct Slot {
-        SceneObject* obj = nullptr;
-        uint32_t gen = 1;
-    };
     enum class TaskKind { Routine, Call };
     struct Task {
         TaskKind kind;
@@ -254,7 +250,7 @@ private:
     bool audioPaused_ = false;
     double audioTime_ = 0;
 
-    std::vector<Slot> slots_;
+    ObjectSlots slots_;
     std::vector<uint32_t> freeSlots_;
     uint64_t nextSerial_ = 1;
     std::vector<std::unique_ptr<SceneObject>> objects_;
