@@ -36,7 +36,13 @@ const SceneObject::InterfaceParts& SceneObject::Parts() const {
         Component* p = c.get();
         if (!parts_.rect) parts_.rect = dynamic_cast<UiRect*>(p);
         if (!parts_.root) parts_.root = dynamic_cast<InterfaceRoot*>(p);
-        if (dynamic_cast<Image*>(p) || dynamic_cast<Text*>(p) || dynamic_cast<Button*>(p)) parts_.hitters.push_back(p);
+        using Kind = InterfaceParts::HitKind;
+        if (dynamic_cast<Image*>(p))
+            parts_.hitters.emplace_back(p, Kind::Image);
+        else if (dynamic_cast<Text*>(p))
+            parts_.hitters.emplace_back(p, Kind::Text);
+        else if (dynamic_cast<Button*>(p))
+            parts_.hitters.emplace_back(p, Kind::Button);
     }
     return parts_;
 }
@@ -44,15 +50,18 @@ const SceneObject::InterfaceParts& SceneObject::Parts() const {
 namespace {
 
 bool TakesHits(const SceneObject::InterfaceParts& parts) {
-    for (Component* c : parts.hitters) {
+    using Kind = SceneObject::InterfaceParts::HitKind;
+    for (auto [c, kind] : parts.hitters) {
         if (!c->ActiveAndEnabled()) continue;
         // The kinds were found when the parts were listed; only the flags are read here.
-        if (auto* image = dynamic_cast<const Image*>(c)) {
-            if (image->hit) return true;
-        } else if (auto* text = dynamic_cast<const Text*>(c)) {
-            if (text->hit) return true;
-        } else {
-            return true; // a button
+        switch (kind) {
+            case Kind::Image:
+                if (static_cast<const Image*>(c)->hit) return true;
+                break;
+            case Kind::Text:
+                if (static_cast<const Text*>(c)->hit) return true;
+                break;
+            case Kind::Button: return true;
         }
     }
     return false;

@@ -3,6 +3,7 @@
 // the components it owns. Created and destroyed only through the world.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -98,7 +99,9 @@ public:
         uint64_t version = 0; // componentsVersion_ they were found at
         UiRect* rect = nullptr;
         InterfaceRoot* root = nullptr;
-        std::vector<Component*> hitters; // images, texts and buttons, which may take presses
+        // The images, texts and buttons, which may take presses, each with its kind.
+        enum class HitKind { Image, Text, Button };
+        std::vector<std::pair<Component*, HitKind>> hitters;
     };
 
 private:
