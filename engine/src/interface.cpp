@@ -26,12 +26,43 @@ void Guarded(World& world, Component& c, const char* what, F&& f) {
     }
 }
 
-bool TakesHits(const SceneObject& o) {
-    for (const auto& c : o.Components()) {
+} // namespace
+
+const SceneObject::InterfaceParts& SceneObject::Parts() const {
+    if (parts_.version == componentsVersion_) return parts_;
+    parts_ = {};
+    parts_.version = componentsVersion_;
+    for (const auto& c : components_) {
+        Component* p = c.get();
+        if (!parts_.rect) parts_.rect = dynamic_cast<UiRect*>(p);
+        if (!parts_.root) parts_.root = dynamic_cast<InterfaceRoot*>(p);
+        using Kind = InterfaceParts::HitKind;
+        if (dynamic_cast<Image*>(p))
+            parts_.hitters.emplace_back(p, Kind::Image);
+        else if (dynamic_cast<Text*>(p))
+            parts_.hitters.emplace_back(p, Kind::Text);
+        else if (dynamic_cast<Button*>(p))
+            parts_.hitters.emplace_back(p, Kind::Button);
+    }
+    return parts_;
+}
+
+namespace {
+
+bool TakesHits(const SceneObject::InterfaceParts& parts) {
+    using Kind = SceneObject::InterfaceParts::HitKind;
+    for (auto [c, kind] : parts.hitters) {
         if (!c->ActiveAndEnabled()) continue;
-        if (auto* image = dynamic_cast<const Image*>(c.get()); image && image->hit) return true;
-        if (auto* text = dynamic_cast<const Text*>(c.get()); text && text->hit) return true;
-        if (dynamic_cast<const Button*>(c.get())) return true;
+        // The kinds were found when the parts were listed; only the flags are read here.
+        switch (kind) {
+            case Kind::Image:
+                if (static_cast<const Image*>(c)->hit) return true;
+                break;
+            case Kind::Text:
+                if (static_cast<const Text*>(c)->hit) return true;
+                break;
+            case Kind::Button: return true;
+        }
     }
     return false;
 }
@@ -56,17 +87,22 @@ void InterfaceDispatcher::Layout() {
     items_.clear();
     hits_.clear();
     std::erase_if(roots_, [](const CompRef<InterfaceRoot>& r) { return !r.Get(); });
-    std::vector<InterfaceRoot*> live;
+    std::vector<InterfaceRoot*>& live = liveRoots_;
+    live.clear();
     for (auto& r : roots_)
-        if (r->ActiveAndEnabled()) live.push_back(r.Get());
-    std::stable_sort(live.begin(), live.end(), [](const InterfaceRoot* a, const InterfaceRoot* b) {
+        if (InterfaceRoot* root = r.Get(); root->ActiveAndEnabled()) live.push_back(root);
+    // Serials are unique, so the order is total and a plain sort gives the one order there
+    // is; the roots seldom change it, so mostly there is nothing to sort.
+    auto drawnBefore = [](const InterfaceRoot* a, const InterfaceRoot* b) {
         if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
         return a->Object().Serial() < b->Object().Serial();
-    });
+    };
+    if (!std::is_sorted(live.begin(), live.end(), drawnBefore)) std::sort(live.begin(), live.end(), drawnBefore);
     Placement screen = Placement::Screen(world_.ScreenSize());
     for (InterfaceRoot* root : live) {
         SceneObject& o = root->Object();
-        if (auto* rect = o.GetComponent<UiRect>()) {
+        const SceneObject::InterfaceParts& parts = o.Parts();
+        if (UiRect* rect = parts.rect) {
             // The root covers the screen whatever its anchors say.
             Vec2 at = PivotPoint(*rect, screen);
             Vec3 cur = o.Position();
@@ -75,7 +111,7 @@ void InterfaceDispatcher::Layout() {
             rect->laidLocal_ = o.LocalPosition();
             rect->laidOut_ = true;
             items_.push_back({&o, rect, screen.rect, root->sortingOrder});
-            if (TakesHits(o)) hits_.push_back(items_.size() - 1);
+            if (TakesHits(parts)) hits_.push_back(items_.size() - 1);
         }
         Walk(o, screen, root->sortingOrder);
     }
@@ -85,9 +121,10 @@ void InterfaceDispatcher::Walk(SceneObject& obj, const Placement& parent, int so
     Placement screen = Placement::Screen(world_.ScreenSize());
     for (SceneObject* child : obj.Children()) {
         if (!child->ActiveInHierarchy()) continue;
-        if (child->GetComponent<InterfaceRoot>()) continue; // laid out as a root of its own
-        Placement placed = screen;                          // below an object without a rectangle: the screen
-        if (auto* rect = child->GetComponent<UiRect>()) {
+        const SceneObject::InterfaceParts& parts = child->Parts();
+        if (parts.root) continue;  // laid out as a root of its own
+        Placement placed = screen; // below an object without a rectangle: the screen
+        if (UiRect* rect = parts.rect) {
             placed = Place(*rect, *child, parent);
             // A position set from outside since the last layout moves the anchored position.
             if (rect->laidOut_ && child->LocalPosition() != rect->laidLocal_) {
@@ -112,7 +149,7 @@ void InterfaceDispatcher::Put(SceneObject& obj, UiRect& rect, const Placement& p
     rect.laidLocal_ = obj.LocalPosition();
     rect.laidOut_ = true;
     items_.push_back({&obj, &rect, placed.ScreenRect(), sortingOrder});
-    if (TakesHits(obj)) hits_.push_back(items_.size() - 1);
+    if (TakesHits(obj.Parts())) hits_.push_back(items_.size() - 1);
 }
 
 SceneObject* InterfaceDispatcher::ElementAt(Vec2 screen) {

@@ -78,6 +78,7 @@ private:
 
     World& world_;
     std::vector<CompRef<InterfaceRoot>> roots_;
+    std::vector<InterfaceRoot*> liveRoots_; // kept between layouts so a layout allocates nothing
     std::vector<InterfaceItem> items_;
     std::vector<size_t> hits_; // items that take pointer hits, in drawing order
     PressState press_;

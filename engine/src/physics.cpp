@@ -69,6 +69,85 @@ Pose PoseOf(const SceneObject& o) {
     return {p.x, p.y, ZAngle(o)};
 }
 
+// The part of an object's world transform that shapes outlines in its body's space: where
+// its three axes point (scale, mirroring, skew and turns out of the plane), seen from a
+// frame that follows its position and its turn about z. Moving or turning the body in the
+// plane leaves it as it is.
+struct BodyFrame {
+    float v[6] = {};
+    float reach = 0; // how far from the origin it was worked out; rounding grows with it
+    bool Near(const BodyFrame& o) const {
+        // The axes come from differences of world points, so they carry rounding in
+        // proportion to the distance from the origin; smaller differences are noise.
+        float slack = 1e-6f + 4e-7f * std::max(reach, o.reach);
+        for (int i = 0; i < 6; ++i)
+            if (std::fabs(v[i] - o.v[i]) > slack) return false;
+        return true;
+    }
+};
+
+BodyFrame FrameOf(const SceneObject& o) {
+    Vec3 origin = o.Position();
+    float angle = ZAngle(o);
+    float cs = std::cos(-angle), sn = std::sin(-angle);
+    BodyFrame f;
+    f.reach = std::fabs(origin.x) + std::fabs(origin.y) + std::fabs(origin.z);
+    const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int i = 0; i < 3; ++i) {
+        Vec3 w = o.TransformPoint(axes[i]);
+        float dx = w.x - origin.x, dy = w.y - origin.y;
+        f.v[2 * i] = cs * dx - sn * dy;
+        f.v[2 * i + 1] = sn * dx + cs * dy;
+    }
+    return f;
+}
+
+// The fields of a collider that give its outline, as they were when it was last shaped.
+struct ShapeFields {
+    Vec2 offset{};
+    Vec2 size{};
+    float radius = 0;
+    std::vector<Vec2> points;
+    bool operator==(const ShapeFields&) const = default;
+};
+
+ShapeFields FieldsOf(const Collider& c) {
+    ShapeFields f;
+    f.offset = c.offset;
+    if (auto* b = dynamic_cast<const BoxCollider*>(&c))
+        f.size = b->size;
+    else if (auto* ci = dynamic_cast<const CircleCollider*>(&c))
+        f.radius = ci->radius;
+    else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c))
+        f.size = cap->size;
+    else if (auto* pc = dynamic_cast<const PolygonCollider*>(&c))
+        f.points = pc->points;
+    return f;
+}
+
+enum class ShapeKind { Box, Circle, Capsule, Polygon, Other };
+
+ShapeKind KindOf(const Collider& c) {
+    if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+    if (dynamic_cast<const CircleCollider*>(&c)) return ShapeKind::Circle;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+    if (dynamic_cast<const PolygonCollider*>(&c)) return ShapeKind::Polygon;
+    return ShapeKind::Other;
+}
+
+// Whether the collider's fields still are `f`; the kind was found once, so no casts here.
+bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
+    if (!(c.offset == f.offset)) return false;
+    switch (kind) {
+        case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
+        case ShapeKind::Circle: return static_cast<const CircleCollider&>(c).radius == f.radius;
+        case ShapeKind::Capsule: return static_cast<const CapsuleCollider&>(c).size == f.size;
+        case ShapeKind::Polygon: return static_cast<const PolygonCollider&>(c).points == f.points;
+        case ShapeKind::Other: return true;
+    }
+    return true;
+}
+
 } // namespace
 
 struct PhysicsWorld::Impl : b2ContactListener {
@@ -79,12 +158,22 @@ struct PhysicsWorld::Impl : b2ContactListener {
         int fixtures = 0;
         Pose synced;
         uint64_t version = 0;
+        BodyFrame frame;           // the owner's frame its colliders were last shaped in
+        uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
+        uint64_t frameGen = 0;     // grows whenever `frame` changes
     };
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
+        // What the outline was last worked out from: when none of it changed, the outline
+        // in the body's space is the same and the step need not work it out again.
+        ShapeKind kind = ShapeKind::Other;
+        ShapeFields fields;
+        uint64_t objectVersion = 0; // the collider's object's transform version
+        uint64_t ownerVersion = 0;  // the body owner's transform version
+        uint64_t frameGen = 0;      // the body's frame generation
     };
     // A fixture contact beginning or ending; a is the side whose object was created first.
     struct Recorded {
@@ -167,6 +256,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->body = b2.CreateBody(&def);
         rec->synced = p;
         rec->version = owner.TransformVersion();
+        rec->frame = FrameOf(owner);
+        rec->frameVersion = rec->version;
         BodyRec& ref = *rec;
         bodies.emplace(&owner, std::move(rec));
         return ref;
@@ -253,8 +344,47 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return flat;
     }
 
+    // Notes what the collider's outline was just worked out from.
+    void NoteShapeInputs(ColliderRec& rec, const Collider& c) {
+        rec.kind = KindOf(c);
+        rec.fields = FieldsOf(c);
+        rec.objectVersion = c.Object().TransformVersion();
+        const SceneObject* owner = rec.body->owner.Get();
+        rec.ownerVersion = owner ? owner->TransformVersion() : 0;
+        rec.frameGen = rec.body->frameGen;
+    }
+
+    // The body's frame, brought up to date with its owner's transform.
+    void RefreshFrame(BodyRec& body) {
+        if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
+    }
+    static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+        if (owner.TransformVersion() == body.frameVersion) return;
+        BodyFrame now = FrameOf(owner);
+        if (!now.Near(body.frame)) {
+            body.frame = now;
+            ++body.frameGen;
+        }
+        body.frameVersion = owner.TransformVersion();
+    }
+
+    // Whether the collider's outline in its body's space may have changed since it was
+    // last worked out: its fields, its body's frame, or a transform between its object
+    // and the body's owner. A change of the owner's transform reaches the object too
+    // (versions grow down the hierarchy), so equal growth on both means only the owner
+    // moved, which a body-space outline does not see.
+    static bool ShapeMayHaveChanged(const ColliderRec& rec, const Collider& c, const SceneObject* owner) {
+        if (!owner) return true;
+        if (rec.frameGen != rec.body->frameGen) return true;
+        uint64_t objectGrowth = c.Object().TransformVersion() - rec.objectVersion;
+        uint64_t ownerGrowth = owner->TransformVersion() - rec.ownerVersion;
+        if (objectGrowth != ownerGrowth) return true;
+        return !SameFields(c, rec.kind, rec.fields);
+    }
+
     void BuildFixtures(ColliderRec& rec) {
         Collider& c = *rec.collider.Get();
+        NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
         rec.builtShape = Flat(parts, radii);
@@ -290,8 +420,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Reshapes fixtures in place when the outline changed (a pulsing or moved child),
     // so touching contacts are kept rather than ended and begun again.
-    void Reshape(ColliderRec& rec) {
-        Collider& c = *rec.collider.Get();
+    void Reshape(ColliderRec& rec, Collider& c) {
+        const SceneObject* owner = rec.body->owner.Get();
+        if (!ShapeMayHaveChanged(rec, c, owner)) {
+            rec.objectVersion = c.Object().TransformVersion();
+            rec.ownerVersion = owner->TransformVersion();
+            return;
+        }
+        NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
         auto flat = Flat(parts, radii);
@@ -335,6 +471,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->collider = c.RefAs<Collider>();
         rec->body = &EnsureBody(BodyOwner(c.Object()));
         SyncBody(*rec->body);
+        RefreshFrame(*rec->body);
         BuildFixtures(*rec);
         colliders.emplace(&c, std::move(rec));
     }
@@ -366,8 +503,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncBody(BodyRec& rec) {
-        SceneObject* o = rec.owner.Get();
-        if (!o || o->TransformVersion() == rec.version) return;
+        if (SceneObject* o = rec.owner.Get()) SyncBody(rec, *o);
+    }
+    void SyncBody(BodyRec& rec, const SceneObject& owner) {
+        const SceneObject* o = &owner;
+        if (o->TransformVersion() == rec.version) return;
         Pose p = PoseOf(*o);
         if (!p.Near(rec.synced)) {
             rec.body->SetTransform(b2Vec2(p.x, p.y), p.angle);
@@ -378,11 +518,16 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncIn() {
-        for (auto& [k, rec] : bodies) SyncBody(*rec);
+        for (auto& [k, rec] : bodies) {
+            SceneObject* owner = rec->owner.Get();
+            if (!owner) continue;
+            SyncBody(*rec, *owner);
+            RefreshFrame(*rec, *owner);
+        }
         for (auto& [k, rec] : colliders) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
-            Reshape(*rec);
+            Reshape(*rec, *c);
         }
     }
 
@@ -394,13 +539,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
             b2Vec2 p = rec->body->GetPosition();
             Pose now{p.x, p.y, rec->body->GetAngle()};
             if (!now.Near(rec->synced)) {
+                // Moving the body in the plane leaves its frame as it is; a turn is left to
+                // the next sync to check, as an object tilted out of the plane may see one.
+                bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
+                bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
                 Vec3 old = o->Position();
                 o->SetPosition({p.x, p.y, old.z});
-                if (std::fabs(now.angle - rec->synced.angle) > 1e-6f) {
+                if (turned) {
                     Vec3 e = o->EulerAngles();
                     o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
                 }
                 rec->synced = now;
+                if (frameKnown) rec->frameVersion = o->TransformVersion();
             }
             rec->version = o->TransformVersion();
         }
@@ -439,22 +589,26 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
-    std::vector<ContactEvent> Contacts() {
+    // The lists Contacts fills, kept from step to step so a step allocates nothing.
+    std::vector<ContactEvent> earlyEvents, enterEvents, stayEvents, collisionEvents, exitEvents;
+
+    void Contacts(std::vector<ContactEvent>& out) {
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
-        std::vector<ContactEvent> early, enters, stays, collisions, exits;
+        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents}) l->clear();
         for (auto& p : pairs) p.changed = false;
-        for (auto& r : recorded) Count(r, enters, collisions, (r.inStep || r.begin) ? exits : early);
+        for (auto& r : recorded)
+            Count(r, enterEvents, collisionEvents, (r.inStep || r.begin) ? exitEvents : earlyEvents);
         recorded.clear();
         for (auto& p : pairs)
             if (p.trigger && p.touching > 0 && !p.changed) {
-                stays.push_back({ContactKind::TriggerStay, p.a, p.b});
-                stays.push_back({ContactKind::TriggerStay, p.b, p.a});
+                stayEvents.push_back({ContactKind::TriggerStay, p.a, p.b});
+                stayEvents.push_back({ContactKind::TriggerStay, p.b, p.a});
             }
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
-        std::vector<ContactEvent> out;
-        for (auto* l : {&early, &enters, &stays, &collisions, &exits}) out.insert(out.end(), l->begin(), l->end());
-        return out;
+        out.clear();
+        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents})
+            out.insert(out.end(), l->begin(), l->end());
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
@@ -542,13 +696,13 @@ void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
 
 void PhysicsWorld::SetGravity(Vec2 g) { impl_->b2.SetGravity(b2Vec2(g.x, g.y)); }
 
-std::vector<ContactEvent> PhysicsWorld::Step(double seconds) {
+void PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    return impl_->Contacts();
+    impl_->Contacts(events);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }
@@ -609,5 +763,9 @@ Collider* PhysicsWorld::Pick(Vec2 origin, Vec2 direction, float maxDistance) {
 
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
 size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+const b2World& PhysicsWorld::Box2DWorld() {
+    impl_->SyncIn();
+    return impl_->b2;
+}
 
 } // namespace engine

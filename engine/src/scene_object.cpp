@@ -6,14 +6,12 @@
 
 namespace engine {
 
-SceneObject* ObjRef::Get() const { return world_ ? world_->Resolve(slot_, gen_) : nullptr; }
-
 SceneObject::SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial)
     : world_(world), slot_(slot), gen_(generation), serial_(serial) {}
 
 SceneObject::~SceneObject() = default;
 
-ObjRef SceneObject::Ref() const { return ObjRef(world_, slot_, gen_); }
+ObjRef SceneObject::Ref() const { return ObjRef(&world_->slots_, slot_, gen_); }
 
 std::string SceneObject::Path() const {
     if (!parent_) return name_;

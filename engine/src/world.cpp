@@ -61,6 +61,35 @@ void World::Guard(Component& c, const char* what, F&& f) {
     }
 }
 
+// Calls a handler on every live, started component of the list as it was when the loop
+// began. One try block covers the whole run and is re-entered after a fault, instead of
+// one per call: the handlers run back to back and a fault still stops only its own call.
+template <typename F>
+void World::RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler) {
+    const size_t n = list.size();
+    size_t i = 0;
+    Component* current = nullptr;
+    // The list only grows during a pass; the size check keeps a pass safe all the same.
+    while (i < n && i < list.size()) {
+        try {
+            for (; i < n && i < list.size(); ++i) {
+                current = list[i];
+                if (current && current->live_ && current->started_) handler(*current);
+            }
+        } catch (const std::exception& e) {
+            Component& c = *current;
+            log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+            ++i;
+        }
+    }
+}
+
+void World::Enlist(Component& c) {
+    components_.push_back(&c);
+    if (c.class_->hasFrame) frameHandlers_.push_back(&c);
+    if (c.class_->hasPhysicsStep) stepHandlers_.push_back(&c);
+}
+
 // ---------------------------------------------------------------- objects
 
 SceneObject& World::NewObject(std::string name, SceneObject* parent, bool staged) {
@@ -97,8 +126,9 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
     c.object_ = &obj;
     c.class_ = &cls;
     obj.components_.push_back(std::move(comp));
+    ++obj.componentsVersion_;
     if (obj.staged_ || obj.template_) return c;
-    components_.push_back(&c);
+    Enlist(c);
     if (obj.activeInHierarchy_) {
         c.created_ = true;
         Guard(c, "creation step", [&] { c.OnCreate(); });
@@ -208,7 +238,7 @@ void World::KeepAcrossScenes(SceneObject& obj) {
 }
 
 void World::ReleaseSlot(SceneObject& obj) {
-    Slot& s = slots_[obj.slot_];
+    ObjectSlot& s = slots_[obj.slot_];
     s.obj = nullptr;
     if (++s.gen == 0) s.gen = 1;
     freeSlots_.push_back(obj.slot_);
@@ -252,7 +282,10 @@ void World::DestroyDoomed() {
         for (auto& o : objects_)
             if (o->doomed_ && (!o->parent_ || !o->parent_->doomed_)) roots.push_back(o.get());
         for (auto* r : roots) Kill(*r);
-        std::erase_if(components_, [](Component* c) { return c && c->object_->doomed_; });
+        auto gone = [](Component* c) { return c && c->object_->doomed_; };
+        std::erase_if(components_, gone);
+        std::erase_if(frameHandlers_, gone);
+        std::erase_if(stepHandlers_, gone);
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->doomed_; });
     }
 }
@@ -278,7 +311,7 @@ void World::CommitStaged(std::vector<SceneObject*>& staged) {
         objects_.push_back(std::move(*it));
         staging_.erase(it);
         o->staged_ = false;
-        for (auto& c : o->components_) components_.push_back(c.get());
+        for (auto& c : o->components_) Enlist(*c);
     }
     for (auto* o : staged) o->activeInHierarchy_ = o->activeSelf_ && (!o->parent_ || o->parent_->activeInHierarchy_);
     auto list = staged;
@@ -424,6 +457,13 @@ void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view 
             t.dead = true; // freed after the task step, never while it may be running
 }
 
+std::vector<Routine::Handle> World::RunningRoutines() const {
+    std::vector<Routine::Handle> out;
+    for (const Task& t : tasks_)
+        if (t.kind == TaskKind::Routine && !t.dead && t.routine && !t.routine.done()) out.push_back(t.routine);
+    return out;
+}
+
 bool World::Due(const Task& t) const {
     if (t.frameWait) return clock_.frame > t.frame;
     if (clock_.gameTime - t.start + kTimeEpsilon < t.wait) return false;
@@ -481,16 +521,29 @@ void World::RunPhysicsSteps() {
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;
         clock_.inPhysicsStep = true;
-        size_t n = components_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->live_ && c->started_) Guard(*c, "physics step", [&] { c->OnPhysicsStep(); });
-        }
-        auto events = physics_->Step(clock_.fixedDelta);
-        clock_.fixedTime += clock_.fixedDelta;
-        TellContacts(events);
+        RunHandlers(stepHandlers_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
+        StepAndTellContacts();
         clock_.inPhysicsStep = false;
     }
+}
+
+size_t World::StepAndTellContacts() {
+    // The buffer is taken for the step so a handler that reaches another step cannot
+    // change the list being told; its room is kept for the next step.
+    std::vector<ContactEvent> events = std::move(contactBuffer_);
+    physics_->Step(clock_.fixedDelta, events);
+    clock_.fixedTime += clock_.fixedDelta;
+    TellContacts(events);
+    size_t told = events.size();
+    contactBuffer_ = std::move(events);
+    return told;
+}
+
+size_t World::StepPhysicsNow() {
+    clock_.inPhysicsStep = true;
+    size_t told = StepAndTellContacts();
+    clock_.inPhysicsStep = false;
+    return told;
 }
 
 void World::TellContacts(const std::vector<ContactEvent>& events) {
@@ -561,11 +614,7 @@ void World::DispatchPointer() {
 }
 
 void World::RunUpdates() {
-    size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->live_ && c->started_) Guard(*c, "frame update", [&] { c->OnFrame(); });
-    }
+    RunHandlers(frameHandlers_, "frame update", [](Component& c) { c.OnFrame(); });
 }
 
 void World::EndFrame() {

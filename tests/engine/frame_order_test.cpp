@@ -138,4 +138,73 @@ TEST_F(FrameOrder, HandlerFaultIsLoggedAndTheFrameGoesOn) {
     EXPECT_THROW((void)ref->Name(), MissingObject);
 }
 
+// Handler classes for the per-class handler flags: the world visits only classes that have
+// a per-frame or per-physics-step handler, so each way of having one must be seen.
+struct NoHandlers : Component {};
+struct FrameCounter : Component {
+    int frames = 0;
+    void OnFrame() override { ++frames; }
+};
+struct FromABase : FrameCounter {}; // its handler comes from a base below Component
+struct StepOnly : Component {
+    int steps = 0;
+    void OnPhysicsStep() override { ++steps; }
+};
+class PrivateFrame : public Component {
+public:
+    int frames = 0;
+
+private:
+    void OnFrame() override { ++frames; }
+};
+
+TEST(HandlerFlags, EveryWayOfHavingAHandlerIsSeen) {
+    ComponentRegistry reg;
+    struct Case {
+        const char* name;
+        const ClassInfo& info;
+        bool frame, step;
+    };
+    const Case cases[] = {
+        {"none", reg.Add<NoHandlers>("NoHandlers"), false, false},
+        {"own per-frame handler", reg.Add<FrameCounter>("FrameCounter"), true, false},
+        {"per-frame handler from a base", reg.Add<FromABase>("FromABase"), true, false},
+        {"per-step handler only", reg.Add<StepOnly>("StepOnly"), false, true},
+        {"private per-frame handler", reg.Add<PrivateFrame>("PrivateFrame"), true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.info.hasFrame, c.frame) << c.name;
+        EXPECT_EQ(c.info.hasPhysicsStep, c.step) << c.name;
+    }
+
+    World world{reg, WorldConfig{}};
+    world.SetPhysicsStep(1.0 / 60.0);
+    SceneObject& o = world.CreateObject("o");
+    o.AddComponent<NoHandlers>();
+    auto* based = o.AddComponent<FromABase>();
+    auto* step = o.AddComponent<StepOnly>();
+    auto* hidden = o.AddComponent<PrivateFrame>();
+    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60.0);
+    EXPECT_EQ(based->frames, 3);
+    EXPECT_EQ(step->steps, 3);
+    EXPECT_EQ(hidden->frames, 3);
+}
+
+TEST_F(FrameOrder, StepPhysicsNowStepsAndTellsContactsWithoutPerStepHandlers) {
+    Recorder& a = Make("a");
+    Recorder& b = Make("b");
+    for (Recorder* r : {&a, &b}) {
+        r->Object().SetActive(false);
+        r->Object().AddComponent<CircleCollider>();
+    }
+    b.Object().GetComponent<CircleCollider>()->isTrigger = true;
+    a.Object().AddComponent<RigidBody>()->gravityScale = 0;
+    a.Object().SetActive(true);
+    b.Object().SetActive(true);
+    trace.clear();
+    EXPECT_EQ(world.StepPhysicsNow(), 2u);
+    EXPECT_EQ(trace, (std::vector<std::string>{"a:enter b", "b:enter a"}));
+    EXPECT_NEAR(world.Time().fixedTime, world.Time().fixedDelta, 1e-12);
+}
+
 } // namespace

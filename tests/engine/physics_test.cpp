@@ -298,6 +298,77 @@ TEST(TriggerContacts, DisabledComponentsStillGetContactEvents) {
     EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"}));
 }
 
+// A change of a collider's numbers, of its object's scale or of a transform between the
+// collider and its body's object reaches the contacts at the next step, with no move of the
+// body itself; undoing it ends the contact again.
+TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject& zone, SceneObject& ballPart, bool grow)> change;
+    };
+    const std::vector<Case> cases{
+        {"box size",
+         [](SceneObject& z, SceneObject&, bool grow) {
+             z.GetComponent<BoxCollider>()->size = grow ? Vec2{5, 1} : Vec2{1, 1};
+         }},
+        {"collider offset",
+         [](SceneObject& z, SceneObject&, bool grow) {
+             z.GetComponent<BoxCollider>()->offset = grow ? Vec2{1.5f, 0} : Vec2{};
+         }},
+        {"trigger's scale",
+         [](SceneObject& z, SceneObject&, bool grow) {
+             z.SetLocalScale({grow ? 5.0f : 1.0f, 1, 1});
+         }},
+        {"circle radius", [](SceneObject&, SceneObject& b,
+                             bool grow) { b.GetComponent<CircleCollider>()->radius = grow ? 2.0f : 0.5f; }},
+        {"scale of the body's object",
+         [](SceneObject&, SceneObject& b, bool grow) {
+             b.Parent()->SetLocalScale(Vec3{1, 1, 1} * (grow ? 4.0f : 1.0f));
+         }},
+        {"child moved under its body",
+         [](SceneObject&, SceneObject& b, bool grow) {
+             b.SetLocalPosition({grow ? -1.5f : 0.0f, 0, 0});
+         }},
+        {"polygon points",
+         [](SceneObject& z, SceneObject&, bool grow) {
+             float r = grow ? 2.5f : 0.5f;
+             z.GetComponent<PolygonCollider>()->points = {{-0.5f, -0.5f}, {r, -0.5f}, {r, 0.5f}, {-0.5f, 0.5f}};
+         }},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        // The trigger at the origin, 1 x 1 (a polygon in the polygon case); the ball's
+        // circle of radius 0.5 on a child of its body's object, 2 to the right: apart.
+        SceneObject& zone = lab.world.CreateObject("zone");
+        zone.SetActive(false);
+        Collider* zc = std::string(c.what) == "polygon points"
+                           ? static_cast<Collider*>(zone.AddComponent<PolygonCollider>())
+                           : zone.AddComponent<BoxCollider>();
+        zc->isTrigger = true;
+        lab.Listen(zone);
+        zone.SetActive(true);
+        SceneObject& ball = lab.world.CreateObject("ball");
+        ball.SetActive(false);
+        ball.SetPosition({2, 0, 0});
+        ball.AddComponent<RigidBody>()->gravityScale = 0;
+        SceneObject& part = lab.world.CreateObject("part", &ball);
+        part.AddComponent<CircleCollider>();
+        lab.Listen(part);
+        ball.SetActive(true);
+
+        lab.Step(3);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what << ": apart to begin with";
+        c.change(zone, part, true);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"zone:enter part", "part:enter zone"})) << c.what;
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"zone:stay part", "part:stay zone"})) << c.what;
+        c.change(zone, part, false);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"zone:exit part", "part:exit zone"})) << c.what << ": back as it was";
+    }
+}
+
 // ---------------------------------------------------------------- collisions
 
 TEST(Collisions, EnterOnceOnBothSidesWhenASolidBodyHitsAnother) {

@@ -207,6 +207,46 @@ TEST_F(Ui, LayoutFollowsAnchoredPositionAndTakesOverPositionsSetFromOutside) {
     ExpectRect(label.ScreenRect(), {400, 150}, {450, 170});
 }
 
+TEST_F(Ui, ComponentsAddedAfterALayoutTakePartInTheNext) {
+    SceneObject& plain = world.CreateObject("Plain", &root);
+    plain.SetPosition({5, 5, 0});
+    world.Frame(kFrame);
+    EXPECT_EQ(world.InterfaceItems().size(), 0u); // no rectangle: not laid out
+    EXPECT_EQ(world.InterfaceElementAt({640, 360}), nullptr);
+
+    plain.AddComponent<UiRect>()->sizeDelta = {200, 200};
+    world.Frame(kFrame);
+    EXPECT_EQ(plain.Position(), (Vec3{640, 360, 0}));
+    EXPECT_EQ(world.InterfaceElementAt({640, 360}), nullptr); // laid out, but takes no hits
+
+    plain.AddComponent<Image>();
+    EXPECT_EQ(world.InterfaceElementAt({640, 360}), &plain);
+
+    // Made a root of its own, it is laid out as one: it covers the screen.
+    plain.AddComponent<InterfaceRoot>();
+    world.Frame(kFrame);
+    ExpectRect(world.InterfaceItems().front().screen, {0, 0}, {1280, 720});
+}
+
+TEST_F(Ui, RootsAreLaidOutInSortingOrderAsItChanges) {
+    SceneObject& back = MakeRoot("Back", 1);
+    SceneObject& front = MakeRoot("Front", 2);
+    for (SceneObject* r : {&back, &front}) r->AddComponent<UiRect>();
+    auto order = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : world.InterfaceItems()) names.push_back(item.object->Name());
+        return names;
+    };
+    world.Frame(kFrame);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
+    back.GetComponent<InterfaceRoot>()->sortingOrder = 3;
+    world.Frame(kFrame);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Front", "Back"}));
+    front.GetComponent<InterfaceRoot>()->sortingOrder = 3; // a tie: the older root first
+    world.Frame(kFrame);
+    EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
+}
+
 // ---------------------------------------------------------------- what takes the pointer
 
 TEST_F(Ui, OnlyHitTakingElementsCatchThePointer) {

@@ -5,12 +5,21 @@
 // world catches around every handler and reports on the log.
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace engine {
 
 class World;
 class SceneObject;
 class Component;
+
+// The world's table of object slots. References read it directly, so resolving one is a
+// bounds check and a compare, with no call into the world.
+struct ObjectSlot {
+    SceneObject* obj = nullptr;
+    uint32_t gen = 1;
+};
+using ObjectSlots = std::vector<ObjectSlot>;
 
 struct MissingObject : std::logic_error {
     using std::logic_error::logic_error;
@@ -19,17 +28,22 @@ struct MissingObject : std::logic_error {
 class ObjRef {
 public:
     ObjRef() = default;
-    ObjRef(World* world, uint32_t slot, uint32_t generation) : world_(world), slot_(slot), gen_(generation) {}
+    ObjRef(const ObjectSlots* slots, uint32_t slot, uint32_t generation)
+        : slots_(slots), slot_(slot), gen_(generation) {}
 
     // The object, or null when the reference is empty or the object is gone.
-    SceneObject* Get() const;
+    SceneObject* Get() const {
+        if (!slots_ || slot_ >= slots_->size()) return nullptr;
+        const ObjectSlot& s = (*slots_)[slot_];
+        return s.gen == gen_ ? s.obj : nullptr;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     SceneObject* operator->() const { return Checked(); }
     SceneObject& operator*() const { return *Checked(); }
     friend bool operator==(const ObjRef& a, const ObjRef& b) {
-        return a.world_ == b.world_ && a.slot_ == b.slot_ && a.gen_ == b.gen_;
+        return a.slots_ == b.slots_ && a.slot_ == b.slot_ && a.gen_ == b.gen_;
     }
-    bool Empty() const { return world_ == nullptr; }
+    bool Empty() const { return slots_ == nullptr; }
 
 private:
     SceneObject* Checked() const {
@@ -37,7 +51,7 @@ private:
         if (!o) throw MissingObject("reference to a missing scene object");
         return o;
     }
-    World* world_ = nullptr;
+    const ObjectSlots* slots_ = nullptr; // the world's
     uint32_t slot_ = 0;
     uint32_t gen_ = 0;
 };

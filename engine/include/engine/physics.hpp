@@ -11,6 +11,8 @@
 #include "engine/math.hpp"
 #include "engine/registry.hpp"
 
+class b2World;
+
 namespace engine {
 
 class World;
@@ -113,8 +115,9 @@ public:
     void SetGravity(Vec2 g);
 
     // One fixed step: moved objects are synced in, the world steps, moved bodies are
-    // written back, and the contacts of the step come out in the order the game sees them.
-    std::vector<ContactEvent> Step(double seconds);
+    // written back, and the contacts of the step are put in `events` (emptied first) in the
+    // order the game sees them.
+    void Step(double seconds, std::vector<ContactEvent>& events);
     // The exits of contacts that ended because an object is being destroyed, to be told at
     // once while both sides still exist (the world calls it as it destroys objects).
     std::vector<ContactEvent> TakeExitsOfDestroyed();
@@ -128,6 +131,10 @@ public:
 
     size_t BodyCount() const;
     size_t ColliderCount() const;
+    // Engine internals, for tools and benchmarks that look at the bodies as built: the
+    // Box2D world behind this one, with objects moved since the last step synced in. Its
+    // fixtures' user data is private to the engine.
+    const b2World& Box2DWorld();
 
 private:
     struct Impl;

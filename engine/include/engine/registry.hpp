@@ -234,6 +234,10 @@ struct ClassInfo {
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     bool inScenes = true; // false for classes scene files may not name
+    // Whether the class has a per-frame or a per-physics-step handler of its own (or from a
+    // base below Component): the world calls only these.
+    bool hasFrame = true;
+    bool hasPhysicsStep = true;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -310,6 +314,24 @@ concept Describable = requires(ClassBuilder<T>& b) {
     T::Describe(b);
 };
 
+// Whether T overrides a handler of Component: the handler's member pointer then names the
+// class that declared it, not Component. A handler that cannot be named from here (declared
+// private) counts as overridden.
+template <typename T>
+constexpr bool OverridesFrame() {
+    if constexpr (requires { &T::OnFrame; })
+        return !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+    else
+        return true;
+}
+template <typename T>
+constexpr bool OverridesPhysicsStep() {
+    if constexpr (requires { &T::OnPhysicsStep; })
+        return !std::is_same_v<decltype(&T::OnPhysicsStep), void (Component::*)()>;
+    else
+        return true;
+}
+
 class ComponentRegistry {
 public:
     template <typename T>
@@ -319,6 +341,8 @@ public:
         info->name = std::move(name);
         info->type = typeid(T);
         info->inScenes = inScenes;
+        info->hasFrame = OverridesFrame<T>();
+        info->hasPhysicsStep = OverridesPhysicsStep<T>();
         if constexpr (std::is_default_constructible_v<T>) info->make = [] { return std::make_unique<T>(); };
         ClassBuilder<T> builder(*info, *this);
         if constexpr (Describable<T>) T::Describe(builder);

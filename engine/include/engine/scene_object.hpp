@@ -3,6 +3,7 @@
 // the components it owns. Created and destroyed only through the world.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -12,6 +13,8 @@
 namespace engine {
 
 class World;
+class UiRect;
+class InterfaceRoot;
 
 class SceneObject {
 public:
@@ -90,10 +93,23 @@ public:
     T* AddComponent();
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    // Engine internals: the interface's own components on this object, found once per
+    // change of its list of components, so laying the interface out needs no look-ups.
+    struct InterfaceParts {
+        uint64_t version = 0; // componentsVersion_ they were found at
+        UiRect* rect = nullptr;
+        InterfaceRoot* root = nullptr;
+        // The images, texts and buttons, which may take presses, each with its kind.
+        enum class HitKind { Image, Text, Button };
+        std::vector<std::pair<Component*, HitKind>> hitters;
+    };
+
 private:
     friend class World;
     friend class SceneBuilder;
+    friend class InterfaceDispatcher;
     SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial);
+    const InterfaceParts& Parts() const;
     void TouchTransform();
     void RefreshActive(bool parentActive);
 
@@ -117,6 +133,8 @@ private:
     Quat localRot_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t transformVersion_ = 1;
+    uint64_t componentsVersion_ = 1; // grows with every component attached
+    mutable InterfaceParts parts_;
 };
 
 template <typename T>

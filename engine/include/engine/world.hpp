@@ -72,6 +72,10 @@ public:
     bool Paused() const { return paused_; }
     void SetPhysicsStep(double seconds);
     PhysicsWorld& Physics() { return *physics_; }
+    // One fixed physics step outside a frame, for tools and benchmarks: the physics world
+    // steps and its contact events go to both sides, as in a frame's physics step (the
+    // per-step handlers are left to frames). Returns the number of events told.
+    size_t StepPhysicsNow();
     const std::filesystem::path& AssetsDir() const { return config_.assets; }
     Vec2 ScreenSize() const { return config_.screenSize; }
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
@@ -154,6 +158,9 @@ public:
     // A scene load that failed during a frame; the program should stop with it.
     const std::optional<std::string>& FatalError() const { return fatal_; }
 
+    // Engine internals, for benchmarks: the timed routines the world holds and will resume.
+    std::vector<Routine::Handle> RunningRoutines() const;
+
     // Resolves a reference (handles call it).
     SceneObject* Resolve(uint32_t slot, uint32_t generation) const {
         return slot < slots_.size() && slots_[slot].gen == generation ? slots_[slot].obj : nullptr;
@@ -164,10 +171,6 @@ private:
     friend class SceneObject;
     friend class SceneBuilder;
 
-    struct Slot {
-        SceneObject* obj = nullptr;
-        uint32_t gen = 1;
-    };
     enum class TaskKind { Routine, Call };
     struct Task {
         TaskKind kind;
@@ -212,6 +215,7 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
     void RunUpdates();
@@ -220,6 +224,11 @@ private:
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
+    // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
+    template <typename F>
+    void RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler);
+    // Lists a component that joined the world among those whose handlers run.
+    void Enlist(Component& c);
 
     const ComponentRegistry& registry_;
     WorldConfig config_;
@@ -241,7 +250,7 @@ private:
     bool audioPaused_ = false;
     double audioTime_ = 0;
 
-    std::vector<Slot> slots_;
+    ObjectSlots slots_;
     std::vector<uint32_t> freeSlots_;
     uint64_t nextSerial_ = 1;
     std::vector<std::unique_ptr<SceneObject>> objects_;
@@ -249,8 +258,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> staging_;
     std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
     std::vector<Component*> components_; // creation order; null once destroyed
+    // The components of classes with a per-frame or per-physics-step handler, in creation order.
+    std::vector<Component*> frameHandlers_;
+    std::vector<Component*> stepHandlers_;
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
+    std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
