@@ -145,6 +145,7 @@ void SceneBuilder::ReadTransform(const Json& j, SceneObject& obj) {
                 obj.localScale_ = v;
             }
         }
+        obj.TouchTransform(); // written in place above: world values worked out before are stale
     } catch (const FieldError& e) {
         Fail(e.what());
     }

@@ -83,21 +83,25 @@ void SceneObject::SetLocalScale(Vec3 s) {
 
 Vec3 SceneObject::Position() const {
     if (!parent_) return localPos_;
-    return parent_->TransformPoint(localPos_);
+    if (worldPos_.version != transformVersion_) worldPos_ = {transformVersion_, parent_->TransformPoint(localPos_)};
+    return worldPos_.value;
 }
 
 void SceneObject::SetPosition(Vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 Quat SceneObject::Rotation() const {
     if (!parent_) return localRot_;
-    return parent_->Rotation() * localRot_;
+    if (worldRot_.version != transformVersion_) worldRot_ = {transformVersion_, parent_->Rotation() * localRot_};
+    return worldRot_.value;
 }
 
 void SceneObject::SetRotation(Quat q) { SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * q : q); }
 
 Vec3 SceneObject::LossyScale() const {
     if (!parent_) return localScale_;
-    return Scaled(parent_->LossyScale(), localScale_);
+    if (worldScale_.version != transformVersion_)
+        worldScale_ = {transformVersion_, Scaled(parent_->LossyScale(), localScale_)};
+    return worldScale_.value;
 }
 
 Vec3 SceneObject::TransformPoint(Vec3 local) const {

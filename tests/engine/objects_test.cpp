@@ -1,6 +1,9 @@
 // Copies of templates, look-ups of objects and components, and objects kept across scene loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "temp_assets.hpp"
 #include "test_support.hpp"
 
@@ -210,6 +213,74 @@ TEST_F(Objects, KeptObjectsSurviveASceneLoadAndTheOthersGo) {
     EXPECT_EQ(world->Find("Car"), nullptr);
     EXPECT_NE(world->Find("Oven"), nullptr);
     EXPECT_EQ(world->FindByPath("Sound/Music"), &music);
+}
+
+} // namespace
+
+namespace {
+
+// World values are kept between changes; every change of the object or of anything above
+// it must show at once, however deep.
+TEST(Transforms, WorldValuesFollowEveryChangeAboveAtOnce) {
+    World world(Reg(), WorldConfig{});
+    SceneObject& top = world.CreateObject("top");
+    SceneObject& mid = world.CreateObject("mid");
+    SceneObject& leaf = world.CreateObject("leaf");
+    SceneObject& other = world.CreateObject("other");
+    mid.SetParent(&top);
+    leaf.SetParent(&mid);
+    leaf.SetLocalPosition({1, 0, 0});
+    other.SetPosition({10, 0, 0});
+    auto near = [](Vec3 a, Vec3 b) { return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f; };
+    ASSERT_TRUE(near(leaf.Position(), {1, 0, 0}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Vec3 position;
+        float scaleX;
+    };
+    const Step steps[] = {
+        {"top moved",
+         [&] {
+             top.SetPosition({0, 2, 0});
+         },
+         {1, 2, 0},
+         1},
+        {"mid scaled",
+         [&] {
+             mid.SetLocalScale({3, 3, 1});
+         },
+         {3, 2, 0},
+         3},
+        {"top turned a quarter",
+         [&] {
+             top.SetLocalEulerAngles({0, 0, 90});
+         },
+         {0, 5, 0},
+         3},
+        {"leaf moved",
+         [&] {
+             leaf.SetLocalPosition({0, 0, 0});
+         },
+         {0, 2, 0},
+         3},
+        {"mid re-parented under other, keeping its world place", [&] { mid.SetParent(&other); }, {0, 2, 0}, 3},
+        {"other moved",
+         [&] {
+             other.SetPosition({11, 0, 0});
+         },
+         {1, 2, 0},
+         3},
+        {"mid re-parented to the root, local values kept", [&] { mid.SetParent(nullptr, false); }, {-10, 2, 0}, 3},
+    };
+    for (const Step& s : steps) {
+        leaf.Position(); // hold the old value before the change
+        s.change();
+        EXPECT_TRUE(near(leaf.Position(), s.position))
+            << s.what << ": at " << leaf.Position().x << ", " << leaf.Position().y;
+        EXPECT_NEAR(leaf.LossyScale().x, s.scaleX, 1e-4f) << s.what;
+    }
 }
 
 } // namespace

@@ -135,6 +135,16 @@ private:
     uint64_t transformVersion_ = 1;
     uint64_t componentsVersion_ = 1; // grows with every component attached
     mutable InterfaceParts parts_;
+    // World values as last worked out, each with the transform version it holds for: a
+    // change here or above grows the version, so a stale value is never answered.
+    template <typename T>
+    struct Cached {
+        uint64_t version = 0;
+        T value{};
+    };
+    mutable Cached<Vec3> worldPos_;
+    mutable Cached<Quat> worldRot_;
+    mutable Cached<Vec3> worldScale_;
 };
 
 template <typename T>
