@@ -87,6 +87,7 @@ int Demo(const engine::ComponentRegistry& registry, const app::Options& options,
     frontend::WindowOptions window;
     window.assets = assets;
     window.dataDir = data;
+    window.rasterCache = app::RasterCacheDir();
     window.exitAfterFirstFrame = options.exitAfterFirstFrame;
     window.driver = &autoplay;
     return frontend::RunWindow(registry, window);
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
     frontend::WindowOptions window;
     window.assets = assets;
     window.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : app::DefaultDataDir();
+    window.rasterCache = app::RasterCacheDir();
     if (options.scene) window.firstScene = *options.scene;
     window.seed = options.seed;
     window.exitAfterFirstFrame = options.exitAfterFirstFrame;

@@ -52,4 +52,14 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::temp_directory_path() / "brimlow";
 }
 
+std::filesystem::path RasterCacheDir() {
+    if (const char* given = std::getenv("BRIMLOW_RASTER_CACHE")) return given;
+    // As for XDG_DATA_HOME, an empty or relative XDG_CACHE_HOME counts as unset.
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) return std::filesystem::path(xdg) / "brimlow/rasters";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache/brimlow/rasters";
+    return {};
+}
+
 } // namespace app

@@ -14,4 +14,9 @@ std::filesystem::path FindAssets(const std::optional<std::filesystem::path>& giv
 // started, else $XDG_DATA_HOME/brimlow, else ~/.local/share/brimlow.
 std::filesystem::path DefaultDataDir();
 
+// The folder of SVG rasters kept between starts: $BRIMLOW_RASTER_CACHE when set (empty: no
+// cache), else $XDG_CACHE_HOME/brimlow/rasters, else ~/.cache/brimlow/rasters. Empty for
+// no cache.
+std::filesystem::path RasterCacheDir();
+
 } // namespace app

@@ -107,6 +107,18 @@ std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
     : renderer_(renderer), assets_(std::move(assets)), log_(log) {}
 
+void TextureCache::UseRasterCache(std::filesystem::path folder) {
+    disk_.reset();
+    disk_.emplace(std::move(folder));
+    TellDisk();
+}
+
+// Puts what went wrong with the raster cache on the log, each line once.
+void TextureCache::TellDisk() {
+    if (!disk_) return;
+    for (std::string& line : disk_->TakeNotes()) log_.WarnOnce(line, line);
+}
+
 TextureCache::~TextureCache() {
     for (auto& [path, src] : sources_)
         for (Entry& e : src.rasters) Free(e);
@@ -151,6 +163,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
         Fail(path, src, "damaged SVG picture (no whole <svg> element: cut short or not a picture)");
         return src;
     }
+    src.hash = RasterCache::Hash(src.bytes);
     if (std::optional<float> aspect = SvgAspect(src.bytes)) {
         src.aspect = *aspect;
         return src;
@@ -158,6 +171,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     // Its root does not give its size: one small raster tells its shape.
     SDL_Surface* probe = RasteriseSvg(src.bytes, kProbeWidth);
     ++loads_;
+    ++rasterised_;
     if (!probe) {
         Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
         return src;
@@ -167,11 +181,18 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     return src;
 }
 
-void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets) {
+void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk) {
     // SDL keeps its error text per thread, so it is read here.
     if (w.src->svg) {
+        if (disk && (w.surface = disk->Read(w.src->bytes, w.src->hash, w.width))) {
+            w.fromDisk = true;
+            return;
+        }
         w.surface = RasteriseSvg(w.src->bytes, w.width);
-        if (!w.surface) w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
+        if (!w.surface)
+            w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
+        else if (disk)
+            disk->Write(w.src->bytes, w.src->hash, w.width, w.surface);
     } else {
         w.surface = IMG_Load((assets / *w.path).string().c_str());
         if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
@@ -179,8 +200,8 @@ void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets) {
 }
 
 void TextureCache::Make(const std::string& path, Source& src, int width) {
-    Wanted w{&path, &src, width, nullptr, {}};
-    Rasterise(w, assets_);
+    Wanted w{&path, &src, width, nullptr, {}, false};
+    Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
     Keep(w);
 }
 
@@ -196,19 +217,20 @@ bool TextureCache::RasteriseGathered() {
     // own pictures this thread makes the textures of those done, so that few rasters wait
     // in memory at once.
     const size_t n = wanted_.size();
+    RasterCache* disk = disk_ ? &*disk_ : nullptr;
     std::atomic<size_t> next{0};
     auto done = std::make_unique<std::atomic<bool>[]>(n);
     // Other formats are read here first: SDL_image starts their decoders on first use
     // without a lock. Its SVG reader keeps no shared state.
     for (size_t i = 0; i < n; ++i)
         if (!wanted_[i].src->svg) {
-            Rasterise(wanted_[i], assets_);
+            Rasterise(wanted_[i], assets_, disk);
             done[i].store(true, std::memory_order_release);
         }
     auto work = [&] {
         for (size_t i = next++; i < n; i = next++) {
             if (!wanted_[i].src->svg) continue;
-            Rasterise(wanted_[i], assets_);
+            Rasterise(wanted_[i], assets_, disk);
             done[i].store(true, std::memory_order_release);
         }
     };
@@ -225,7 +247,7 @@ bool TextureCache::RasteriseGathered() {
     };
     for (size_t i = next++; i < n; i = next++) {
         if (wanted_[i].src->svg) {
-            Rasterise(wanted_[i], assets_);
+            Rasterise(wanted_[i], assets_, disk);
             done[i].store(true, std::memory_order_release);
         }
         keepDone();
@@ -239,6 +261,7 @@ bool TextureCache::RasteriseGathered() {
 // Makes the texture of a rasterised picture and keeps it among the picture's rasters.
 void TextureCache::Keep(Wanted& w) {
     ++loads_;
+    TellDisk();
     Source& src = *w.src;
     const std::string& path = *w.path;
     Entry e;
@@ -250,6 +273,7 @@ void TextureCache::Keep(Wanted& w) {
         if (!src.failed) Fail(path, src, w.error);
         return;
     }
+    if (src.svg && !w.fromDisk) ++rasterised_;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
     int width = surface->w, height = surface->h;
     SDL_FreeSurface(surface);
@@ -285,7 +309,7 @@ SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
         if (gathering_) {
             bool noted = std::any_of(wanted_.begin(), wanted_.end(),
                                      [&](const Wanted& w) { return w.src == &src && w.width == width; });
-            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, nullptr, {}});
+            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, nullptr, {}, false});
             return nullptr;
         }
         Make(path, src, width);

@@ -6,7 +6,8 @@
 // rasterised once per size step it is drawn at. A frame's pictures can be gathered first
 // and rasterised together on several threads (textures are still made on the caller's
 // thread, as SDL wants). A missing or damaged file is told once on the log, naming the
-// file, and then draws as nothing.
+// file, and then draws as nothing. Given a raster cache folder, an SVG's rasters are also
+// kept there and read back on later starts instead of being rasterised again.
 #include <SDL.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 
 #include "engine/log.hpp"
 #include "engine/math.hpp"
+#include "raster_cache.hpp"
 
 namespace frontend {
 
@@ -32,6 +34,10 @@ public:
     // The texture of `path` (below the assets folder) for drawing `drawn` output pixels
     // wide and high; null when the file cannot be drawn.
     SDL_Texture* Get(const std::string& path, engine::Vec2 drawn);
+    // Keeps SVG rasters in `folder` and reads them back from it (see RasterCache); without
+    // this call every raster is drawn afresh.
+    void UseRasterCache(std::filesystem::path folder);
+    const RasterCache* Disk() const { return disk_ ? &*disk_ : nullptr; }
     // Frees the textures that were not drawn for a while; call once a frame.
     void EndFrame();
 
@@ -49,6 +55,9 @@ public:
     static std::optional<float> SvgAspect(std::string_view svg);
     // How many times a picture was rasterised or read (for tests and benchmarks).
     uint64_t Loads() const { return loads_; }
+    // How many SVG rasters the rasteriser drew (those read back from the raster cache are
+    // not counted).
+    uint64_t Rasterised() const { return rasterised_; }
     // The pixel bytes of the textures held now, and the most held at once.
     uint64_t Bytes() const { return bytes_; }
     uint64_t PeakBytes() const { return peakBytes_; }
@@ -78,6 +87,7 @@ private:
         bool failed = false;
         bool svg = false;
         std::string bytes;          // the SVG text
+        uint64_t hash = 0;          // of the SVG text, naming its rasters in the raster cache
         float aspect = 1;           // height / width
         std::vector<Entry> rasters; // one per size step drawn lately
     };
@@ -87,9 +97,11 @@ private:
         int width;
         SDL_Surface* surface = nullptr;
         std::string error;
+        bool fromDisk = false; // read back from the raster cache
     };
     Source& SourceOf(const std::string& path);
-    static void Rasterise(Wanted& w, const std::filesystem::path& assets);
+    static void Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk);
+    void TellDisk();
     void Make(const std::string& path, Source& src, int width);
     void Keep(Wanted& w);
     void Fail(const std::string& path, Source& src, const std::string& why);
@@ -101,10 +113,12 @@ private:
     std::unordered_map<std::string, Source> sources_;
     uint64_t frame_ = 0;
     uint64_t loads_ = 0;
+    uint64_t rasterised_ = 0;
     uint64_t bytes_ = 0;
     uint64_t peakBytes_ = 0;
     bool gathering_ = false;
     std::vector<Wanted> wanted_;
+    std::optional<RasterCache> disk_;
 };
 
 } // namespace frontend

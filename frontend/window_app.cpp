@@ -84,6 +84,7 @@ int GameWindow::Open() {
     std::filesystem::path font = TextPainter::FindFont(options_.assets, why);
     if (font.empty()) world_.Log().Warn(why);
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
+    if (!options_.rasterCache.empty()) scene_->Textures().UseRasterCache(options_.rasterCache);
     if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
     // Without a device the game runs silent; the back end has said why.
     audio_ =

@@ -44,7 +44,8 @@ private:
 
 struct WindowOptions {
     std::filesystem::path assets;
-    std::filesystem::path dataDir; // the settings store is dataDir/settings.db; empty: in memory
+    std::filesystem::path dataDir;     // the settings store is dataDir/settings.db; empty: in memory
+    std::filesystem::path rasterCache; // SVG rasters kept between starts; empty: rasterised each start
     std::string firstScene = "MainMenu";
     std::optional<uint32_t> seed;
     bool exitAfterFirstFrame = false; // quit once the first frame is shown (start-up timing)

@@ -62,4 +62,24 @@ TEST(DataDir, ThePerUserFolderFollowsXdgAndNeverTheFileSystemsRoot) {
     std::filesystem::remove_all(home);
 }
 
+TEST(DataDir, TheRasterCacheFollowsItsVariableThenXdgAndNeverTheFileSystemsRoot) {
+    const std::filesystem::path home = "/home/someone";
+    struct Case {
+        const char* given; // BRIMLOW_RASTER_CACHE; null: unset
+        const char* xdg;   // XDG_CACHE_HOME; null: unset
+        std::filesystem::path want;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, home / ".cache/brimlow/rasters"},        {nullptr, "", home / ".cache/brimlow/rasters"},
+        {nullptr, "relative/dir", home / ".cache/brimlow/rasters"}, {nullptr, "/var/xdg", "/var/xdg/brimlow/rasters"},
+        {"/tmp/bench-rasters", "/var/xdg", "/tmp/bench-rasters"},   {"", "/var/xdg", ""}, // given empty: no cache
+    };
+    EnvVar h("HOME", home.c_str());
+    for (const Case& c : cases) {
+        EnvVar g("BRIMLOW_RASTER_CACHE", c.given);
+        EnvVar x("XDG_CACHE_HOME", c.xdg);
+        EXPECT_EQ(app::RasterCacheDir(), c.want) << (c.given ? c.given : "unset") << ", " << (c.xdg ? c.xdg : "unset");
+    }
+}
+
 } // namespace

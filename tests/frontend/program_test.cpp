@@ -76,11 +76,14 @@ TEST_F(Program, AScreenshotNeedsAHeadlessScene) {
 }
 
 TEST_F(Program, TheWindowShowsItsFirstFrameOnADisplaylessDriverAndKeepsProgressInTheDataFolder) {
-    const std::string dummy = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy";
+    const std::string dummy =
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BRIMLOW_RASTER_CACHE=" + (dir / "rasters").string();
     std::string data = " --data-dir " + (dir / "data").string() + " " + assets;
     Outcome o = Exec("--scene Plain --exit-after-first-frame" + data, true, dummy);
     EXPECT_EQ(o.status, 0) << o.out;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "data" / "settings.db"));
+    // The scene's picture was rasterised into the raster cache it was given.
+    EXPECT_FALSE(std::filesystem::is_empty(dir / "rasters"));
     // A first scene that is not there is a bad file, told by name.
     Outcome bad = Exec("--scene Nowhere --exit-after-first-frame" + data, true, dummy);
     EXPECT_EQ(bad.status, 2) << bad.out;

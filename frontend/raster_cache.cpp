@@ -1,0 +1,229 @@
+#include "raster_cache.hpp"
+
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace frontend {
+
+namespace {
+constexpr char kMagic[4] = {'B', 'K', 'R', 'C'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kLargestSide = 16384; // a header telling more is damaged
+constexpr const char* kSuffix = ".rgba";
+constexpr const char* kPart = ".part";
+
+struct Header {
+    char magic[4];
+    uint32_t version;
+    uint32_t width;
+    uint32_t height;
+    uint32_t rasteriser; // SDL_image's version: another one may draw other pixels
+    uint32_t unused;
+    uint64_t length; // of the SVG's bytes
+    uint64_t hash;   // of the SVG's bytes
+};
+static_assert(sizeof(Header) == 40);
+
+uint32_t RasteriserVersion() {
+    const SDL_version* v = IMG_Linked_Version();
+    return static_cast<uint32_t>(SDL_VERSIONNUM(v->major, v->minor, v->patch));
+}
+
+Header HeaderOf(std::string_view svg, uint64_t hash, int width, int height) {
+    Header h{};
+    std::memcpy(h.magic, kMagic, sizeof kMagic);
+    h.version = kVersion;
+    h.width = static_cast<uint32_t>(width);
+    h.height = static_cast<uint32_t>(height);
+    h.rasteriser = RasteriserVersion();
+    h.length = svg.size();
+    h.hash = hash;
+    return h;
+}
+
+uint64_t RowBytes(uint32_t width) { return uint64_t{width} * 4; }
+
+bool EndsWith(const std::string& s, std::string_view tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+RasterCache::RasterCache(std::filesystem::path folder, uint64_t limitBytes)
+    : folder_(std::move(folder)), limit_(limitBytes) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    if (ec || !std::filesystem::is_directory(folder_, ec)) {
+        writable_ = false;
+        Note(folder_.string() + ": cannot make the raster cache folder (" +
+             (ec ? ec.message() : std::string("not a folder")) + "); pictures are rasterised at each start");
+    }
+}
+
+uint64_t RasterCache::Hash(std::string_view bytes) {
+    uint64_t h = 14695981039346656037ull; // FNV-1a: the same on every run and build
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::filesystem::path RasterCache::FileOf(uint64_t hash, int width) const {
+    char name[48];
+    std::snprintf(name, sizeof name, "%016llx-%d%s", static_cast<unsigned long long>(hash), width, kSuffix);
+    return folder_ / name;
+}
+
+void RasterCache::Note(std::string line) {
+    std::lock_guard lock(mutex_);
+    notes_.push_back(std::move(line));
+}
+
+std::vector<std::string> RasterCache::TakeNotes() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(notes_, {});
+}
+
+uint64_t RasterCache::Hits() const {
+    std::lock_guard lock(mutex_);
+    return hits_;
+}
+
+uint64_t RasterCache::Writes() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width) {
+    const std::filesystem::path file = FileOf(hash, width);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr; // not rasterised at this size yet
+    auto reject = [&](const char* why) -> SDL_Surface* {
+        Note(file.string() + ": " + why + " raster cache file; the picture is rasterised again");
+        return nullptr;
+    };
+    Header h{};
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return reject("cut short");
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width == 0 || h.height == 0 || h.width > kLargestSide ||
+        h.height > kLargestSide)
+        return reject("damaged");
+    const Header want = HeaderOf(svg, hash, width, 1);
+    if (h.version != want.version || h.rasteriser != want.rasteriser || h.width != want.width ||
+        h.length != want.length || h.hash != want.hash)
+        return reject("mismatched");
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(file, ec);
+    const uint64_t pixels = RowBytes(h.width) * h.height;
+    if (ec || size < sizeof h + pixels) return reject("cut short");
+    if (size > sizeof h + pixels) return reject("damaged");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width), static_cast<int>(h.height), 32,
+                                                    SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    auto* row = static_cast<char*>(s->pixels);
+    for (uint32_t y = 0; y < h.height; ++y, row += s->pitch)
+        if (!in.read(row, static_cast<std::streamsize>(RowBytes(h.width)))) {
+            SDL_FreeSurface(s);
+            return reject("cut short");
+        }
+    // Used now: the files used longest ago go first when the folder grows too large.
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
+    std::lock_guard lock(mutex_);
+    ++hits_;
+    return s;
+}
+
+void RasterCache::Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface) {
+    uint64_t temp = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!writable_) return;
+        temp = temps_++;
+    }
+    SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return;
+    const std::filesystem::path file = FileOf(hash, width);
+    std::filesystem::path part = file;
+    part += kPart + std::to_string(::getpid()) + "-" + std::to_string(temp);
+    const Header h = HeaderOf(svg, hash, width, rgba->h);
+    bool ok = false;
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(&h), sizeof h);
+            const auto* row = static_cast<const char*>(rgba->pixels);
+            for (int y = 0; y < rgba->h && out; ++y, row += rgba->pitch)
+                out.write(row, static_cast<std::streamsize>(RowBytes(h.width)));
+            out.close();
+            ok = !out.fail();
+        }
+    }
+    const std::string why = ok ? std::string() : std::strerror(errno);
+    if (rgba != surface) SDL_FreeSurface(rgba);
+    std::error_code ec;
+    const uint64_t old = std::filesystem::exists(file, ec) ? std::filesystem::file_size(file, ec) : 0;
+    if (ok) std::filesystem::rename(part, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(part, ec);
+        std::lock_guard lock(mutex_);
+        if (!writable_) return;
+        writable_ = false;
+        notes_.push_back(folder_.string() + ": cannot write the raster cache (" + (ok ? ec.message() : why) +
+                         "); pictures are rasterised at each start");
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    ++writes_;
+    if (counted_) {
+        total_ = total_ - std::min(total_, old) + sizeof h + RowBytes(h.width) * h.height;
+        if (total_ <= limit_) return;
+    }
+    Prune(file);
+}
+
+// Counts the folder's files and, past the limit, removes those used longest ago (never
+// `keep`, just written, nor another writer's temporary file of the last minutes).
+void RasterCache::Prune(const std::filesystem::path& keep) {
+    struct Found {
+        std::filesystem::path path;
+        std::filesystem::file_time_type time;
+        uint64_t size;
+    };
+    std::vector<Found> files;
+    std::error_code ec;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    total_ = 0;
+    for (auto it = std::filesystem::directory_iterator(folder_, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::error_code fe;
+        if (!it->is_regular_file(fe)) continue;
+        const std::string name = it->path().filename().string();
+        const auto time = it->last_write_time(fe);
+        const uint64_t size = it->file_size(fe);
+        if (fe) continue;
+        total_ += size;
+        const bool part = name.find(kPart) != std::string::npos;
+        if (!part && !EndsWith(name, kSuffix)) continue; // not ours
+        if (it->path() == keep || (part && now - time < std::chrono::minutes(10))) continue;
+        files.push_back({it->path(), time, size});
+    }
+    counted_ = true;
+    if (total_ <= limit_) return;
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.time < b.time; });
+    for (const Found& f : files) {
+        if (total_ <= limit_) break;
+        if (std::filesystem::remove(f.path, ec)) total_ -= std::min(total_, f.size);
+    }
+}
+
+} // namespace frontend

@@ -1,0 +1,65 @@
+#pragma once
+// SVG rasters kept on disk between starts, so that a picture is rasterised once per size
+// step and read back quickly afterwards. A file holds one raster: a small header (magic,
+// version, width, height, the rasteriser's version, the SVG's length and hash) and then
+// the RGBA pixels, row after row. Its name is the SVG's hash and the raster width. Files
+// are written under a temporary name and then renamed, so a crash never leaves a half
+// file under the real name. A damaged, cut short or mismatched file is not used (and is
+// replaced when the picture is rasterised again). A folder that cannot be made or written
+// only means no cache. Past a size limit the files used longest ago are removed.
+//
+// Read and Write may be called from several threads at once. What went wrong is kept as
+// notes for the owner to put on its log from its own thread.
+#include <SDL.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace frontend {
+
+class RasterCache {
+public:
+    static constexpr uint64_t kDefaultLimit = 64ull << 20; // bytes of files kept at most
+
+    RasterCache(std::filesystem::path folder, uint64_t limitBytes = kDefaultLimit);
+    RasterCache(const RasterCache&) = delete;
+    RasterCache& operator=(const RasterCache&) = delete;
+
+    // The hash of an SVG's bytes that names its rasters.
+    static uint64_t Hash(std::string_view bytes);
+    // The file holding the raster `width` wide of the SVG of hash `hash`.
+    std::filesystem::path FileOf(uint64_t hash, int width) const;
+
+    // The raster of `svg` (its bytes and their Hash) `width` wide, as an RGBA32 surface the
+    // caller frees; null when the folder holds none that fits.
+    SDL_Surface* Read(std::string_view svg, uint64_t hash, int width);
+    // Keeps `surface`, the raster of `svg` `width` wide, in the folder.
+    void Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface);
+
+    // What went wrong since the last call, one line each, naming the file.
+    std::vector<std::string> TakeNotes();
+    // Rasters read back and written.
+    uint64_t Hits() const;
+    uint64_t Writes() const;
+
+private:
+    void Note(std::string line);
+    void Prune(const std::filesystem::path& keep);
+
+    std::filesystem::path folder_;
+    uint64_t limit_;
+    mutable std::mutex mutex_;
+    bool writable_ = true;
+    bool counted_ = false; // total_ holds the folder's size
+    uint64_t total_ = 0;
+    uint64_t hits_ = 0;
+    uint64_t writes_ = 0;
+    uint64_t temps_ = 0; // temporary names handed out
+    std::vector<std::string> notes_;
+};
+
+} // namespace frontend

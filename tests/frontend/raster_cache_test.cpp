@@ -1,0 +1,276 @@
+// SVG rasters kept on disk: written once, read back by the next start with the same
+// pixels, never served for changed bytes, damaged files replaced, and no folder no harm.
+#include "raster_cache.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frontend_support.hpp"
+#include "texture_cache.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRedBlue = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">
+<rect width="20" height="40" fill="#e02020"/><rect x="20" width="20" height="40" fill="#2040e0"/>
+<circle cx="20" cy="20" r="11" fill="#20c040" fill-opacity="0.6"/></svg>
+)";
+const std::string kGreen = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" viewBox="0 0 40 40">
+<rect width="40" height="40" fill="#10a010"/><circle cx="20" cy="20" r="9" fill="#f0f0f0"/></svg>
+)";
+
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One start of the program: a renderer drawing into a 64 by 64 picture and its texture
+// cache, with the raster cache in `folder` (none when empty).
+struct Start {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
+    engine::Log log;
+    frontend::TextureCache cache;
+    Start(const fs::path& assets, const fs::path& folder) : cache(renderer, assets, log) {
+        log.SetEcho(false);
+        if (!folder.empty()) cache.UseRasterCache(folder);
+    }
+    ~Start() {
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    Start(const Start&) = delete;
+    Start& operator=(const Start&) = delete;
+    // The picture at `path` drawn over the whole target, as its pixels; empty when not drawn.
+    std::string Draw(const std::string& path) { return Show(cache.Get(path, {64, 64})); }
+    std::string Show(SDL_Texture* t) {
+        if (!t) return {};
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, t, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        return std::string(static_cast<const char*>(target->pixels),
+                           static_cast<size_t>(target->pitch) * static_cast<size_t>(target->h));
+    }
+    const frontend::RasterCache& Disk() const { return *cache.Disk(); }
+};
+
+struct RasterDisk : ::testing::Test {
+    fs::path root = fs::temp_directory_path() /
+                    ("brimlow-rasters-" + std::to_string(::getpid()) + "-" + std::to_string(Counter()++));
+    fs::path assets = root / "assets";
+    fs::path folder = root / "rasters";
+    RasterDisk() {
+        fs::create_directories(assets / "art");
+        WriteSvg("art/pic.svg", kRedBlue);
+    }
+    ~RasterDisk() override { fs::remove_all(root); }
+    static std::atomic<int>& Counter() {
+        static std::atomic<int> n{0};
+        return n;
+    }
+    void WriteSvg(const std::string& name, const std::string& text) {
+        std::ofstream(assets / name, std::ios::binary | std::ios::trunc) << text;
+    }
+    // The files in the cache folder, by name.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path OnlyFile() const {
+        std::vector<std::string> names = Files();
+        EXPECT_EQ(names.size(), 1u);
+        return names.empty() ? fs::path() : folder / names.front();
+    }
+    // The picture as drawn without any raster cache.
+    std::string Fresh(const std::string& path) {
+        Start s(assets, {});
+        return s.Draw(path);
+    }
+};
+
+TEST_F(RasterDisk, ARasterIsWrittenOnceAndTheNextStartDrawsItsPixelsWithoutRasterising) {
+    std::string first;
+    {
+        Start s(assets, folder);
+        first = s.Draw("art/pic.svg");
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(s.cache.Rasterised(), 1u);
+        EXPECT_EQ(s.Disk().Writes(), 1u);
+        EXPECT_TRUE(s.log.Warnings().empty());
+    }
+    const int width = frontend::TextureCache::SizeStep(64);
+    EXPECT_EQ(OnlyFile(), frontend::RasterCache(folder).FileOf(frontend::RasterCache::Hash(kRedBlue), width));
+    // Header and pixels, and nothing left under a temporary name.
+    EXPECT_EQ(fs::file_size(OnlyFile()), 40u + static_cast<uint64_t>(width) * static_cast<uint64_t>(width) * 4);
+    Start again(assets, folder);
+    EXPECT_EQ(again.Draw("art/pic.svg"), first);
+    EXPECT_EQ(again.cache.Rasterised(), 0u);
+    EXPECT_EQ(again.cache.Loads(), 1u);
+    EXPECT_EQ(again.Disk().Hits(), 1u);
+    EXPECT_EQ(again.Disk().Writes(), 0u);
+    EXPECT_EQ(first, Fresh("art/pic.svg"));
+    EXPECT_TRUE(again.log.Warnings().empty());
+}
+
+TEST_F(RasterDisk, GatheredPicturesAreReadBackTogether) {
+    WriteSvg("art/other.svg", kGreen);
+    auto gather = [&](Start& s) {
+        s.cache.Gather();
+        EXPECT_EQ(s.cache.Get("art/pic.svg", {64, 64}), nullptr);
+        EXPECT_EQ(s.cache.Get("art/other.svg", {30, 30}), nullptr);
+        EXPECT_TRUE(s.cache.RasteriseGathered());
+        return s.Draw("art/pic.svg") + s.Show(s.cache.Get("art/other.svg", {30, 30}));
+    };
+    std::string first;
+    {
+        Start s(assets, folder);
+        first = gather(s);
+        EXPECT_EQ(s.cache.Rasterised(), 2u);
+    }
+    EXPECT_EQ(Files().size(), 2u);
+    Start again(assets, folder);
+    EXPECT_EQ(gather(again), first);
+    EXPECT_EQ(again.cache.Rasterised(), 0u);
+    EXPECT_EQ(again.Disk().Hits(), 2u);
+}
+
+TEST_F(RasterDisk, AChangedPictureIsNotServedTheOldRaster) {
+    std::string old;
+    {
+        Start s(assets, folder);
+        old = s.Draw("art/pic.svg");
+    }
+    WriteSvg("art/pic.svg", kGreen);
+    Start again(assets, folder);
+    std::string now = again.Draw("art/pic.svg");
+    EXPECT_NE(now, old);
+    EXPECT_EQ(now, Fresh("art/pic.svg"));
+    EXPECT_EQ(again.cache.Rasterised(), 1u);
+    EXPECT_EQ(again.Disk().Hits(), 0u);
+    EXPECT_EQ(Files().size(), 2u); // the old picture's raster is another file
+    EXPECT_TRUE(again.log.Warnings().empty());
+}
+
+TEST_F(RasterDisk, DamagedTruncatedOrMismatchedFilesAreIgnoredToldOnceAndReplaced) {
+    std::string pixels;
+    {
+        Start s(assets, folder);
+        pixels = s.Draw("art/pic.svg");
+    }
+    const fs::path file = OnlyFile();
+    const std::string good = Bytes(file);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    auto patched = [&](size_t at, char c) {
+        std::string b = good;
+        b[at] = c;
+        return b;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"cut in the header", good.substr(0, 12)},
+        {"cut in the pixels", good.substr(0, good.size() / 2)},
+        {"one byte short", good.substr(0, good.size() - 1)},
+        {"bytes after the pixels", good + "xx"},
+        {"another magic", patched(0, 'X')},
+        {"another version", patched(4, 9)},
+        {"another width", patched(8, static_cast<char>(good[8] + 1))},
+        {"another height", patched(12, static_cast<char>(good[12] + 1))},
+        {"another length", patched(24, static_cast<char>(good[24] + 1))},
+        {"another hash", patched(32, static_cast<char>(good[32] ^ 0x40))},
+        {"not a raster", "<svg/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        {
+            Start s(assets, folder);
+            EXPECT_EQ(s.Draw("art/pic.svg"), pixels);
+            EXPECT_EQ(s.cache.Rasterised(), 1u);
+            ASSERT_EQ(s.log.Warnings().size(), 1u);
+            EXPECT_NE(s.log.Warnings()[0].find(file.string()), std::string::npos) << s.log.Warnings()[0];
+        }
+        EXPECT_EQ(Bytes(file), good);
+        EXPECT_EQ(Files().size(), 1u);
+    }
+    Start s(assets, folder);
+    EXPECT_EQ(s.Draw("art/pic.svg"), pixels);
+    EXPECT_EQ(s.cache.Rasterised(), 0u);
+    EXPECT_TRUE(s.log.Warnings().empty());
+}
+
+TEST_F(RasterDisk, AFolderThatCannotBeMadeOrWrittenOnlyMeansNoCache) {
+    WriteSvg("art/other.svg", kGreen);
+    const std::string want = Fresh("art/pic.svg"), wantOther = Fresh("art/other.svg");
+    fs::create_directories(root / "plain");
+    std::ofstream(root / "plain" / "file") << "not a folder";
+    struct Case {
+        const char* what;
+        fs::path folder;
+        bool goesAfterStart; // the folder is made, then becomes a file
+    };
+    const Case cases[] = {
+        {"below a file", root / "plain" / "file" / "rasters", false},
+        {"a file", root / "plain" / "file", false},
+        {"gone after the start", root / "gone", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start s(assets, c.folder);
+        if (c.goesAfterStart) {
+            fs::remove_all(c.folder);
+            std::ofstream(c.folder) << "not a folder";
+        }
+        EXPECT_EQ(s.Draw("art/pic.svg"), want);
+        EXPECT_EQ(s.Draw("art/other.svg"), wantOther);
+        EXPECT_EQ(s.cache.Rasterised(), 2u);
+        ASSERT_EQ(s.log.Warnings().size(), 1u);
+        EXPECT_NE(s.log.Warnings()[0].find(c.folder.string()), std::string::npos) << s.log.Warnings()[0];
+        EXPECT_TRUE(fs::is_regular_file(root / "plain" / "file"));
+    }
+}
+
+TEST_F(RasterDisk, PastItsLimitTheFolderLosesTheRastersUsedLongestAgo) {
+    SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(raster, nullptr, 0xff00ff00);
+    const uint64_t fileBytes = 40 + 16 * 16 * 4;
+    // Room for two files.
+    frontend::RasterCache disk(folder, fileBytes * 2 + fileBytes / 2);
+    const uint64_t hash = frontend::RasterCache::Hash(kRedBlue);
+    auto age = [&](int width, int minutes) {
+        fs::last_write_time(disk.FileOf(hash, width), fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
+    };
+    disk.Write(kRedBlue, hash, 16, raster);
+    disk.Write(kRedBlue, hash, 17, raster);
+    age(16, 30);
+    age(17, 20);
+    // Reading the oldest makes it the one used last.
+    SDL_Surface* back = disk.Read(kRedBlue, hash, 16);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(back->pixels), 16 * 16 * 4),
+              std::string(static_cast<const char*>(raster->pixels), 16 * 16 * 4));
+    SDL_FreeSurface(back);
+    disk.Write(kRedBlue, hash, 18, raster);
+    EXPECT_TRUE(fs::exists(disk.FileOf(hash, 16)));
+    EXPECT_FALSE(fs::exists(disk.FileOf(hash, 17)));
+    EXPECT_TRUE(fs::exists(disk.FileOf(hash, 18)));
+    EXPECT_EQ(Files().size(), 2u);
+    EXPECT_EQ(disk.Writes(), 3u);
+    EXPECT_TRUE(disk.TakeNotes().empty());
+    SDL_FreeSurface(raster);
+}
+
+} // namespace
