@@ -113,6 +113,47 @@ protected:
         double end = world.Time().unscaledTime + seconds - 1e-9;
         while (world.Time().unscaledTime < end) world.Frame(dt);
     }
+    // What the input holds once a pointer frame has run: nothing, the same again (a release
+    // is then seen once more), or the pointer resting at its point with nothing held.
+    enum class PointerAfter { Clear, Keep, Rest };
+
+    // One frame of pointer input at a world point, as `pointerView` sees it (the main camera
+    // of the moment when none is set).
+    void Pointer(engine::Vec3 at, bool pressed, bool held, bool released) {
+        const engine::Camera* view = pointerView ? pointerView : world.MainCamera();
+        engine::Vec3 s = view->WorldToScreen(at);
+        engine::InputState in;
+        in.pointer = {s.x, s.y};
+        in.pressed = pressed;
+        in.held = held;
+        in.released = released;
+        world.SetInput(in);
+        Run(1);
+        if (pointerAfter == PointerAfter::Clear) {
+            world.SetInput({});
+        } else if (pointerAfter == PointerAfter::Rest) {
+            engine::InputState rest;
+            rest.pointer = in.pointer;
+            world.SetInput(rest);
+        }
+    }
+    // A press in one frame and its release in the next; with `settle`, one more frame with the
+    // pointer there and nothing held.
+    void Tap(engine::Vec3 at, bool settle = false) {
+        Pointer(at, true, true, false);
+        Pointer(at, false, false, true);
+        if (settle) Pointer(at, false, false, false);
+    }
+    // Presses on `from`, moves to `to` over `frames` frames; lets go there unless `hold`.
+    void Drag(engine::Vec3 from, engine::Vec3 to, int frames = 20, bool hold = false) {
+        Pointer(from, true, true, false);
+        for (int i = 1; i <= frames; ++i) {
+            float f = static_cast<float>(i) / static_cast<float>(frames);
+            Pointer(from + (to - from) * f, false, true, false);
+        }
+        if (!hold) Pointer(to, false, false, true);
+    }
+
     std::vector<std::string> AdCalls() {
         std::vector<std::string> out;
         for (const auto& e : world.Journal().Section("ads")) out.push_back(e["call"].get<std::string>());
@@ -122,6 +163,8 @@ protected:
 
     RecordingPlatform platform;
     engine::World world;
+    const engine::Camera* pointerView = nullptr;
+    PointerAfter pointerAfter = PointerAfter::Clear;
 };
 
 // Names parameterised cases by their `name` field.

@@ -28,6 +28,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level10" / "scenes" / "Pizza.json", "Pizza");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         pizza = Obj("Pizza").GetComponent<PizzaMaker>();
         manager = Obj("GameManager").GetComponent<GameManager>();
     }
@@ -45,35 +46,10 @@ protected:
         return Obj(path).GetComponent<T>()->Enabled();
     }
 
-    // One frame of pointer input at a world point.
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
-    // Presses on `from`, moves to `to` over `frames` frames; lets go there unless `hold`.
-    void Drag(Vec3 from, Vec3 to, int frames = 20, bool hold = false) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-        if (!hold) Pointer(to, false, false, true);
-    }
     void DragTo(const std::string& what, Vec3 to) { Drag(Obj(what).Position(), to); }
     void PlaceDough() {
         DragTo("Bread", Obj("Pizza/BreadTarget").Position());
         RunFor(0.1);
-    }
-    void Tap(Vec3 at) {
-        Pointer(at, true, true, false);
-        Pointer(at, false, false, true);
     }
 
     std::vector<int> EffectIndices() {

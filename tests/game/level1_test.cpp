@@ -56,6 +56,8 @@ protected:
             o.SetPosition(kCameraStart);
             camera = o.AddComponent<engine::Camera>();
         });
+        pointerView = camera;
+        pointerAfter = PointerAfter::Keep;
         scanner = &Make("scanner", [&](SceneObject& o) {
             o.SetPosition(kScannerAt);
             auto* box = o.AddComponent<engine::BoxCollider>();
@@ -158,16 +160,6 @@ protected:
         });
     }
 
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-    }
     void Press(Vec3 at) { Pointer(at, true, true, false); }
     void Move(Vec3 at) { Pointer(at, false, true, false); }
     void Release(Vec3 at) { Pointer(at, false, false, true); }

@@ -37,6 +37,8 @@ protected:
             o.SetPosition(kCameraStart);
             camera = o.AddComponent<engine::Camera>();
         });
+        pointerView = camera;
+        pointerAfter = PointerAfter::Keep;
         steering = &Make("Steering", {}, nullptr, false);
     }
 
@@ -320,18 +322,6 @@ TEST_F(Level2Test, ReplayPaysAgainAndKeepsAHigherLevel) {
     EXPECT_EQ(world.Settings().GetInt("Level", 1), 7);
 }
 
-// The pointer at a world point, for one frame.
-void Pointer(engine::World& world, const engine::Camera& camera, Vec3 at, bool pressed, bool held) {
-    Vec3 s = camera.WorldToScreen(at);
-    engine::InputState in;
-    in.pointer = {s.x, s.y};
-    in.pressed = pressed;
-    in.held = held;
-    in.released = !pressed && !held;
-    world.SetInput(in);
-    world.Frame(kFrame);
-}
-
 TEST_F(Level2Test, ABagFollowsThePointerStaysWhereItIsLetGoAndDoesNotPanTheView) {
     SceneObject& backdrop = Make("Backdrop", [](SceneObject& o) {
         o.SetPosition({0, 0, 5});
@@ -345,18 +335,18 @@ TEST_F(Level2Test, ABagFollowsThePointerStaysWhereItIsLetGoAndDoesNotPanTheView)
     DragHandler& bag = MakeBag("Bag1", {3, -2, 0});
     Run(2);
 
-    Pointer(world, *camera, {3.3f, -1.5f, 0}, true, true);
-    for (int i = 1; i <= 10; ++i) Pointer(world, *camera, {3.3f + 0.3f * static_cast<float>(i), -1.5f, 0}, false, true);
-    Pointer(world, *camera, {6.3f, -1.5f, 0}, false, false);
+    Pointer({3.3f, -1.5f, 0}, true, true, false);
+    for (int i = 1; i <= 10; ++i) Pointer({3.3f + 0.3f * static_cast<float>(i), -1.5f, 0}, false, true, false);
+    Pointer({6.3f, -1.5f, 0}, false, false, true);
     EXPECT_FLOAT_EQ(CameraX(), kCameraStart.x);
     RunFor(2); // it never glides back
     EXPECT_NEAR(bag.Object().Position().x, 6.3f, 1e-3f);
     EXPECT_NEAR(bag.Object().Position().y, -1.5f, 1e-3f);
 
     // A drag on the backdrop does pan.
-    Pointer(world, *camera, {-2, 2, 0}, true, true);
-    for (int i = 1; i <= 10; ++i) Pointer(world, *camera, {-2 + 0.2f * static_cast<float>(i), 2, 0}, false, true);
-    Pointer(world, *camera, {0, 2, 0}, false, false);
+    Pointer({-2, 2, 0}, true, true, false);
+    for (int i = 1; i <= 10; ++i) Pointer({-2 + 0.2f * static_cast<float>(i), 2, 0}, false, true, false);
+    Pointer({0, 2, 0}, false, false, true);
     EXPECT_LT(CameraX(), kCameraStart.x - 1);
 }
 
@@ -423,6 +413,7 @@ protected:
             o.SetPosition(kCameraStart);
             camera = o.AddComponent<engine::Camera>();
         });
+        pointerView = camera;
         steering = &Make("Steering");
         lift = world.FindByPath("Lift/Load")->GetComponent<Brimlow::LiftBagController>();
         scale = world.FindByPath("Scale")->GetComponent<Brimlow::CalculateWeight>();

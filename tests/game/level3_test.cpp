@@ -25,6 +25,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level3" / "scenes" / "Mixer.json", "Mixer");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         taps = Component<Brimlow::RaycastHitScript>("Taps");
         flour = Component<Brimlow::Scene_3::DragHandler>("flour bag 3 (5)");
     }
@@ -45,32 +46,8 @@ protected:
         return std::fmod(z + 360.0f, 360.0f);
     }
 
-    // One frame of pointer input at a world point.
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
-    void Tap(Vec3 at) {
-        Pointer(at, true, true, false);
-        Pointer(at, false, false, true);
-    }
+    using GameTest::Tap;
     void Tap(const std::string& path) { Tap(Obj(path).Position()); }
-    // Presses on `from`, moves to `to` over `frames` frames, then lets go there.
-    void Drag(Vec3 from, Vec3 to, int frames = 20) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-        Pointer(to, false, false, true);
-    }
     std::vector<int> EffectIndices() {
         std::vector<int> out;
         for (const auto& e : Effects()) out.push_back(e["index"].get<int>());

@@ -18,12 +18,13 @@ using Brimlow::Scene_4::GameManager;
 
 namespace {
 
-const engine::Vec2 kEmpty{0, -4}; // no collider there
+const engine::Vec3 kEmpty{0, -4, 0}; // no collider there
 
 class Level4Test : public GameTest {
 protected:
     void SetUp() override {
         world.Log().SetEcho(false);
+        pointerAfter = PointerAfter::Rest;
         world.LoadSceneFile(FixturesDir() / "game/level4/Taps.json", "Taps");
         Run(1);
         manager = GameManager::instance.Get();
@@ -46,22 +47,7 @@ protected:
         return shown;
     }
 
-    // A press in one frame and its release in the next, at a world point.
-    void Tap(engine::Vec2 at) {
-        engine::Vec3 s = world.MainCamera()->WorldToScreen({at.x, at.y, 0});
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = in.held = true;
-        world.SetInput(in);
-        world.Frame(kFrame);
-        in.pressed = in.held = false;
-        in.released = true;
-        world.SetInput(in);
-        world.Frame(kFrame);
-        in.released = false;
-        world.SetInput(in);
-    }
-    void TapObj(int k) { Tap(Obj(k).Position().XY()); }
+    void TapObj(int k) { Tap(Obj(k).Position()); }
     // Taps objects 0 to k-1 in turn, each after its hint has arrived.
     void PlayUpTo(int k) {
         for (int i = 0; i < k; ++i) {

@@ -28,6 +28,7 @@ class Level5Test : public GameTest {
 protected:
     void SetUp() override {
         world.Log().SetEcho(false);
+        pointerAfter = PointerAfter::Keep;
         world.LoadSceneFile(FixturesDir() / "game/level5/Oven.json", "Oven");
         Run(1);
         manager = world.FindComponent<GameManager>();
@@ -63,22 +64,7 @@ protected:
             RunFor(1.2);
         }
     }
-    void Pointer(engine::Vec2 at, bool pressed, bool held, bool released) {
-        Vec3 s = world.MainCamera()->WorldToScreen({at.x, at.y, 0});
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        world.Frame(kFrame);
-    }
-    void Tap(engine::Vec2 at) {
-        Pointer(at, true, true, false);
-        Pointer(at, false, false, true);
-        Pointer(at, false, false, false);
-    }
-    void TapOven() { Tap(Obj("OvenBtn").Position().XY()); }
+    void TapOven() { Tap(Obj("OvenBtn").Position(), /*settle=*/true); }
 
     int Requests(int index, const std::string& op) {
         int n = 0;
@@ -173,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Others, Level5TouchTest,
 
 TEST_F(Level5Test, AThingTouchingAPlaceWhileGlidingHomeIsPlacedAtOnce) {
     Vec3 start = Item(0).Position();
-    Pointer(start.XY(), true, true, false);
+    Pointer(start, true, true, false);
     Pointer({-1, -3}, false, true, false);
     Pointer({-1, -3}, false, false, true); // let go short of the places: the glide home starts
     ASSERT_TRUE(Item(0).ActiveSelf());
@@ -192,7 +178,7 @@ TEST_F(Level5Test, LetGoElsewhereAThingGlidesBackToWhereItStartedEvenFromTheSpot
     ExpectAt(Item(1).Position(), spot, 0);
 
     world.Journal().Clear();
-    Pointer(spot.XY(), true, true, false);
+    Pointer(spot, true, true, false);
     Pointer({-2, 0}, false, true, false);
     ExpectAt(Item(1).Position(), {-2, 0, 0}, 1e-3f);
     Pointer({-2, 0}, false, false, true);
@@ -264,8 +250,8 @@ class Level5PressTest : public Level5Test, public ::testing::WithParamInterface<
 TEST_P(Level5PressTest, OnlyTheObjectNamedOvenBtnStartsTheOven) {
     const PressCase& c = GetParam();
     Obj("OvenHand").SetActive(true);
-    engine::Vec2 at = c.at[0] ? Obj(c.at).Position().XY() : engine::Vec2{0, 4.5f};
-    Tap(at);
+    Vec3 at = c.at[0] ? Obj(c.at).Position() : Vec3{0, 4.5f, 0};
+    Tap(at, /*settle=*/true);
     Run(10);
     EXPECT_EQ(DoorAngle() < 170.0f, c.starts) << "door at " << DoorAngle();
     EXPECT_EQ(Obj("OvenHand").ActiveSelf(), !c.starts);
@@ -288,7 +274,7 @@ TEST_F(Level5Test, TheButtonWorksOnceAndAHeldPointerDoesNotPressAgain) {
     EXPECT_LT(DoorAngle(), before) << "the door goes on turning, it does not start again";
     // Held down over the button, the pointer presses in its first frame only.
     Obj("OvenBtn").GetComponent<engine::CircleCollider>()->SetEnabled(true);
-    Pointer(Obj("OvenBtn").Position().XY(), false, true, false);
+    Pointer(Obj("OvenBtn").Position(), false, true, false);
     Run(2);
     EXPECT_TRUE(Obj("OvenHand").ActiveSelf());
     EXPECT_TRUE(Obj("OvenBtn").GetComponent<engine::CircleCollider>()->Enabled());

@@ -36,6 +36,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level6" / "scenes" / "Buns.json", "Buns");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         manager = Component<Brimlow::Scene_6::GameManager>("GameManager");
         knife = Component<Brimlow::Scene_6::DragHandler>("Knife");
         for (int i = 0; i < 4; ++i) starts.push_back(Obj(BunName(i)).Position());
@@ -65,26 +66,6 @@ protected:
         Touch("Knife", i);
         Obj("Knife").SetPosition(kKnifeStart);
         RunFor(kCutClip + 0.05);
-    }
-
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
-    void Drag(Vec3 from, Vec3 to, int frames = 20) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-        Pointer(to, false, false, true);
     }
 
     std::vector<int> EffectIndices() {

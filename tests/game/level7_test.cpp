@@ -24,6 +24,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level7" / "Toppings.json", "Toppings");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         manager = Component<GameManager>("GameManager");
     }
 
@@ -49,35 +50,16 @@ protected:
         return out;
     }
 
-    // One frame of pointer input at a world point.
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
+    // A drag here moves over 12 frames.
+    static constexpr int kMoveFrames = 12;
     // Presses at `from` and moves to `to` over `frames` frames, still holding.
-    void PressAndMove(Vec3 from, Vec3 to, int frames = 12) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-    }
+    void PressAndMove(Vec3 from, Vec3 to, int frames = kMoveFrames) { GameTest::Drag(from, to, frames, /*hold=*/true); }
     // Keeps the pointer held still at `at`.
     void Hold(Vec3 at, double seconds) {
         double end = world.Time().unscaledTime + seconds - 1e-9;
         while (world.Time().unscaledTime < end) Pointer(at, false, true, false);
     }
-    void Drag(Vec3 from, Vec3 to) {
-        PressAndMove(from, to);
-        Pointer(to, false, false, true);
-    }
+    void Drag(Vec3 from, Vec3 to) { GameTest::Drag(from, to, kMoveFrames); }
     // Waits for bun `i` to be in place, then drags bottle `i` onto it and lets go.
     void ToppBun(int i) {
         RunFor(1.1);

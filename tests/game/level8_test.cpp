@@ -24,6 +24,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level8" / "Bakery.json", "Bakery");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         maker = Component<Brimlow::Scene_8::BreadMaker>("Machine");
         board = Component<Brimlow::Scene_8::WoodBoard>("Board");
         manager = Component<Brimlow::Scene_8::GameManager>("GameManager");
@@ -43,30 +44,7 @@ protected:
     std::vector<bool> Hands() { return {Active("Hand"), Active("Hand2"), Active("Hand3"), Active("Hand4")}; }
     bool ButtonOpen() { return Component<engine::CircleCollider>("Machine/MachineBtn")->Enabled(); }
 
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
-    void Tap(Vec3 at) {
-        Pointer(at, true, true, false);
-        Pointer(at, false, false, true);
-    }
     void TapButton() { Tap(Obj("Machine/MachineBtn").Position()); }
-    void Drag(Vec3 from, Vec3 to, int frames = 20) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-        Pointer(to, false, false, true);
-    }
     // Puts an object somewhere and lets the physics see it there.
     void Place(engine::SceneObject& o, Vec3 at) {
         o.SetPosition(at);

@@ -23,6 +23,7 @@ protected:
         world.LoadSceneFile(FixturesDir() / "game" / "level9" / "scenes" / "Cutting.json", "Cutting");
         Run(1);
         camera = world.MainCamera();
+        pointerView = camera;
         manager = Obj("GameManager").GetComponent<Brimlow::Scene_9::GameManager>();
     }
 
@@ -33,27 +34,6 @@ protected:
     }
     bool Active(const std::string& path) { return Obj(path).ActiveSelf(); }
 
-    // One frame of pointer input at a world point.
-    void Pointer(Vec3 at, bool pressed, bool held, bool released) {
-        Vec3 s = camera->WorldToScreen(at);
-        engine::InputState in;
-        in.pointer = {s.x, s.y};
-        in.pressed = pressed;
-        in.held = held;
-        in.released = released;
-        world.SetInput(in);
-        Run(1);
-        world.SetInput({});
-    }
-    // Presses on `from`, moves to `to` over `frames` frames, then lets go there.
-    void Drag(Vec3 from, Vec3 to, int frames = 20) {
-        Pointer(from, true, true, false);
-        for (int i = 1; i <= frames; ++i) {
-            float f = static_cast<float>(i) / static_cast<float>(frames);
-            Pointer(from + (to - from) * f, false, true, false);
-        }
-        Pointer(to, false, false, true);
-    }
     void Cut(const std::string& vegetable) { Drag(Obj(vegetable).Position(), Obj("CuttingStation").Position()); }
     // Drags a vegetable towards the station and lets go in the frame it is cut, so the
     // clock from here on counts from the cut.
