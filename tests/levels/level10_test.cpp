@@ -12,11 +12,7 @@ using play::Json;
 
 const std::vector<std::string> kToppings = {"Cheese", "Tomato", "Mushroom", "Olive", "Pepper", "Sausage"};
 
-bool ComponentEnabled(const Json& object, const std::string& cls) {
-    for (const auto& c : object["components"])
-        if (c["class"] == cls) return c["enabled"].get<bool>();
-    throw std::runtime_error(object["path"].get<std::string>() + " has no " + cls);
-}
+using play::ComponentEnabled;
 
 void ExpectAt(const Json& object, float x, float y, float eps = 1e-3f) {
     EXPECT_NEAR(object["position"][0].get<float>(), x, eps) << object["path"];
@@ -38,21 +34,7 @@ TEST_F(Level10Play, EndsOnTheCompletePanelWithEveryLevelOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().value("warnings", Json::array()), Json::array());
     EXPECT_EQ(Report()["log"], Json::array()); // this level writes no debug lines
-    EXPECT_TRUE(Final("Interface/CompletePanel")["active"].get<bool>());
-    EXPECT_EQ(Report()["store"]["Level"], 10);
-    int coins = Report()["store"]["Coins"];
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Final("Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    int lit = 0;
-    bool gap = false;
-    for (int i = 1; i <= 3; ++i) {
-        bool on = Final("Interface/CompletePanel/Stars/Star" + std::to_string(i))["active_self"].get<bool>();
-        EXPECT_FALSE(on && gap) << "star " << i << " lit after an unlit one";
-        gap = gap || !on;
-        lit += on;
-    }
-    EXPECT_GE(lit, 1);
+    play::ExpectCompleted(Report(), 10);
 }
 
 TEST_F(Level10Play, TheSoundsFollowThePlayInOrder) {

@@ -8,21 +8,9 @@ namespace {
 
 using play::Json;
 
-struct Pos {
-    float x, y, z;
-};
-
-Pos PositionOf(const Json& object) {
-    const Json& p = object.at("position");
-    return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
-}
-
-bool ComponentEnabled(const Json& object, const std::string& cls) {
-    for (const auto& c : object.at("components"))
-        if (c.at("class") == cls) return c.at("enabled").get<bool>();
-    ADD_FAILURE() << object.value("path", "?") << " has no " << cls;
-    return false;
-}
+using play::ComponentEnabled;
+using play::Pos;
+using play::PositionOf;
 
 class Level1Play : public play::PlayedOnce<Level1Play> {
 public:
@@ -33,27 +21,9 @@ TEST_F(Level1Play, PlaysToTheCompletePanelAndOpensLevelTwo) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().at("warnings"), Json::array());
     EXPECT_EQ(Report().at("scenes").size(), 1u);
-    EXPECT_TRUE(Final("Interface/CompletePanel").at("active").get<bool>());
     EXPECT_FALSE(At("before-panel", "Interface/CompletePanel").at("active").get<bool>());
     EXPECT_TRUE(At("panel", "Interface/CompletePanel").at("active").get<bool>());
-
-    const Json& store = Report().at("store");
-    EXPECT_EQ(store.at("Level"), 2);
-    int coins = store.at("Coins").get<int>();
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Final("Interface/CompletePanel/Coins").at("text"), std::to_string(coins));
-
-    int lit = 0;
-    for (int i = 1; i <= 3; ++i) {
-        bool on = Final("Interface/CompletePanel/Stars/Star" + std::to_string(i)).at("active").get<bool>();
-        if (on) {
-            EXPECT_EQ(lit, i - 1) << "stars light from the first";
-        }
-        lit += on;
-    }
-    EXPECT_GE(lit, 1);
-    EXPECT_LE(lit, 3);
+    play::ExpectCompleted(Report(), 2, "active");
     // Level 1 writes nothing to the game's debug log.
     EXPECT_EQ(Report().at("log"), Json::array());
 }

@@ -10,21 +10,13 @@ using play::Json;
 
 const Json& Snapshot(const Json& report, const std::string& name) { return report["snapshots"][name]["objects"]; }
 
-const Json& Obj(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-}
+using play::Find;
 
-bool SpriteShown(const Json& objects, const std::string& path) { return Obj(objects, path)["sprite"]["enabled"]; }
-bool Active(const Json& objects, const std::string& path) { return Obj(objects, path)["active"]; }
-float X(const Json& objects, const std::string& path) { return Obj(objects, path)["position"][0]; }
+bool SpriteShown(const Json& objects, const std::string& path) { return Find(objects, path)["sprite"]["enabled"]; }
+bool Active(const Json& objects, const std::string& path) { return Find(objects, path)["active"]; }
+float X(const Json& objects, const std::string& path) { return Find(objects, path)["position"][0]; }
 
-bool ComponentEnabled(const Json& objects, const std::string& path, const std::string& cls) {
-    for (const auto& c : Obj(objects, path)["components"])
-        if (c["class"] == cls) return c["enabled"];
-    throw std::runtime_error(path + " has no " + cls);
-}
+using play::ComponentEnabled;
 
 Json ReadPlaythrough() {
     std::ifstream in(play::PlaythroughsDir() / "Level2.json");
@@ -39,27 +31,8 @@ public:
 TEST_F(Level2Play, RunsToTheCompletePanelAndOpensLevel3) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().value("warnings", Json::array()), Json::array());
-    const Json& objects = Report()["objects"];
-    EXPECT_TRUE(Active(objects, "Interface/CompletePanel"));
-
-    const Json& store = Report()["store"];
-    EXPECT_EQ(store["Level"], 3);
-    int coins = store["Coins"];
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(store["count"], 0); // the count starts over once the level is done
-    EXPECT_EQ(Obj(objects, "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-
-    int lit = 0;
-    for (int i = 1; i <= 3; ++i) {
-        bool on = Active(objects, "Interface/CompletePanel/Stars/Star" + std::to_string(i));
-        if (on) {
-            EXPECT_EQ(lit, i - 1) << "stars light from the first";
-        }
-        lit += on ? 1 : 0;
-    }
-    EXPECT_GE(lit, 1);
-    EXPECT_LE(lit, 3);
+    play::ExpectCompleted(Report(), 3, "active");
+    EXPECT_EQ(Report()["store"]["count"], 0); // the count starts over once the level is done
 }
 
 TEST_F(Level2Play, CountsEachArrivalOnTheDebugLogAndPlaysOnlyTheCompleteEffect) {
@@ -96,8 +69,8 @@ TEST_F(Level2Play, TheLiftTakesTheBagOffTheCartAndTheScaleWeighsIt) {
     EXPECT_FALSE(ComponentEnabled(weighed, "Main Camera", "Brimlow::ScrollingScript"));
     EXPECT_FALSE(ComponentEnabled(weighed, "Scale", "AnimationController"));
     EXPECT_TRUE(Active(weighed, "BagHand2"));
-    EXPECT_NE(Obj(weighed, "Scale/Needle")["rotation"][2],
-              Obj(::Snapshot(Report(), "start"), "Scale/Needle")["rotation"][2]);
+    EXPECT_NE(Find(weighed, "Scale/Needle")["rotation"][2],
+              Find(::Snapshot(Report(), "start"), "Scale/Needle")["rotation"][2]);
 }
 
 TEST_F(Level2Play, TheSecondBagGoesOnTheCartAndThePanelFollowsTwoSecondsLater) {

@@ -8,44 +8,23 @@ namespace {
 
 using play::Json;
 
-const Json& Obj(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-}
+using play::Find;
 
 bool ColliderEnabled(const Json& objects, const std::string& path) {
-    for (const auto& c : Obj(objects, path)["components"])
-        if (c["class"] == "BoxCollider") return c["enabled"].get<bool>();
-    throw std::runtime_error(path + " has no collider");
+    return play::ComponentEnabled(objects, path, "BoxCollider");
 }
 
 std::vector<std::string> ActiveHands(const Json& objects) {
     std::vector<std::string> out;
     for (int k = 0; k < 6; ++k) {
         std::string name = "Hand" + std::to_string(k);
-        if (Obj(objects, name)["active"].get<bool>()) out.push_back(name);
+        if (Find(objects, name)["active"].get<bool>()) out.push_back(name);
     }
     return out;
 }
 
 std::string SpriteOf(const Json& objects, const std::string& path) {
-    return Obj(objects, path)["sprite"]["sprite"].get<std::string>();
-}
-
-// The stars lit on the panel: 1 to 3, from the first.
-int LitStars(const Json& objects) {
-    int lit = 0;
-    bool gap = false;
-    for (int i = 1; i <= 3; ++i) {
-        if (!Obj(objects, "Interface/CompletePanel/Stars/Star" + std::to_string(i))["active_self"].get<bool>()) {
-            gap = true;
-            continue;
-        }
-        if (gap) return -1; // a lit star after an unlit one
-        ++lit;
-    }
-    return lit;
+    return Find(objects, path)["sprite"]["sprite"].get<std::string>();
 }
 
 TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
@@ -56,15 +35,7 @@ TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
     EXPECT_EQ(report["warnings"], Json::array());
 
     // Completion: panel, unlock, one reward shown on the panel, stars.
-    EXPECT_TRUE(Obj(objects, "Interface/CompletePanel")["active"].get<bool>());
-    EXPECT_EQ(report["store"]["Level"], 5);
-    int coins = report["store"]["Coins"].get<int>();
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Obj(objects, "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    int stars = LitStars(objects);
-    EXPECT_GE(stars, 1);
-    EXPECT_LE(stars, 3);
+    play::ExpectCompleted(report, 5);
 
     // Every press sounds once per handler: six each, the toaster's are 10, the rest 6.
     std::vector<int> expected;
@@ -94,13 +65,13 @@ TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
     EXPECT_TRUE(std::is_sorted(tints.rbegin(), tints.rend()));
 
     // What the child did shows on every object.
-    EXPECT_GT(Obj(objects, "Jar/Lid")["position"][1].get<float>(), 0.5f) << "the jar's lid has popped up";
+    EXPECT_GT(Find(objects, "Jar/Lid")["position"][1].get<float>(), 0.5f) << "the jar's lid has popped up";
     EXPECT_EQ(SpriteOf(objects, "Cupboard/Doors"), "art/level4/cupboard-open.svg");
     EXPECT_EQ(SpriteOf(objects, "CookieBox/Box"), "art/level4/cookie-box-open.svg");
     EXPECT_EQ(SpriteOf(objects, "Toaster"), "art/level4/toaster-popped.svg");
-    EXPECT_EQ(Obj(objects, "Toaster")["sprite"]["color"], Json::array({1.0, 0.5, 0.5, 1.0}));
-    EXPECT_GT(Obj(objects, "Teapot/Lid")["position"][1].get<float>(), 0.0f) << "the teapot's lid is lifted";
-    EXPECT_LT(Obj(objects, "Fridge/Door")["scale"][0].get<float>(), 0.0f) << "the fridge door has swung open";
+    EXPECT_EQ(Find(objects, "Toaster")["sprite"]["color"], Json::array({1.0, 0.5, 0.5, 1.0}));
+    EXPECT_GT(Find(objects, "Teapot/Lid")["position"][1].get<float>(), 0.0f) << "the teapot's lid is lifted";
+    EXPECT_LT(Find(objects, "Fridge/Door")["scale"][0].get<float>(), 0.0f) << "the fridge door has swung open";
     EXPECT_EQ(ActiveHands(objects), std::vector<std::string>{});
 
     // The hint chain along the way.
@@ -111,7 +82,7 @@ TEST(Level4, TappingTheSixThingsInTurnFinishesTheLevel) {
     EXPECT_EQ(ActiveHands(last), std::vector<std::string>{});
     for (const char* thing : {"Jar", "Cupboard", "CookieBox", "Toaster", "Teapot", "Fridge"})
         EXPECT_TRUE(ColliderEnabled(last, thing)) << thing;
-    EXPECT_FALSE(Obj(report["snapshots"]["beforePanel"]["objects"], "Interface/CompletePanel")["active"].get<bool>());
+    EXPECT_FALSE(Find(report["snapshots"]["beforePanel"]["objects"], "Interface/CompletePanel")["active"].get<bool>());
     std::filesystem::remove_all(r.dataDir);
 }
 
@@ -133,14 +104,14 @@ TEST(Level4, SixPressesAnywhereFinishAndLaterPressesNeitherPayAgainNorReachBehin
     ASSERT_EQ(r.exitCode, 0) << r.error;
     const Json& objects = r.report["objects"];
     EXPECT_EQ(r.report["warnings"], Json::array());
-    EXPECT_TRUE(Obj(objects, "Interface/CompletePanel")["active"].get<bool>());
+    EXPECT_TRUE(Find(objects, "Interface/CompletePanel")["active"].get<bool>());
     EXPECT_EQ(r.report["store"]["Level"], 9) << "an unlocked level stays unlocked";
     int coins = r.report["store"]["Coins"].get<int>();
     EXPECT_GE(coins, 600);
     EXPECT_LE(coins, 649);
     EXPECT_EQ(play::EffectIndices(r.report), std::vector<int>{18}) << "nothing was hit, one reward";
     EXPECT_EQ(SpriteOf(objects, "Toaster"), "art/level4/toaster.svg");
-    EXPECT_EQ(Obj(objects, "Fridge/Door")["scale"][0], 1.0);
+    EXPECT_EQ(Find(objects, "Fridge/Door")["scale"][0], 1.0);
     EXPECT_TRUE(play::LogHas(r.report, "54")) << "every press still counts six reports";
     EXPECT_EQ(ActiveHands(objects), std::vector<std::string>{});
     std::filesystem::remove_all(r.dataDir);

@@ -8,21 +8,9 @@ namespace {
 
 using play::Json;
 
-struct Pos {
-    float x, y, z;
-};
-
-Pos PositionOf(const Json& object) {
-    const Json& p = object.at("position");
-    return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
-}
-
-bool ComponentEnabled(const Json& object, const std::string& cls) {
-    for (const auto& c : object.at("components"))
-        if (c.at("class") == cls) return c.at("enabled").get<bool>();
-    ADD_FAILURE() << object.value("path", "?") << " has no " << cls;
-    return false;
-}
+using play::ComponentEnabled;
+using play::Pos;
+using play::PositionOf;
 
 bool Active(const Json& object) { return object.at("active").get<bool>(); }
 bool SpriteOn(const Json& object) { return object.at("sprite").at("enabled").get<bool>(); }
@@ -33,10 +21,7 @@ float DoorTurn(const Json& door) {
     return y > 180 ? y - 360 : y;
 }
 
-const Json& Must(const Json* object, const std::string& what) {
-    if (!object) throw std::runtime_error("no object " + what + " in the report");
-    return *object;
-}
+using play::Must;
 
 // Where the scene puts the bakes: the rack's shelves, the bottom one being the spot.
 const Pos kSpot{-7.0f, -2.4475f, 0};
@@ -54,27 +39,11 @@ TEST_F(Level5Play, PlaysToTheCompletePanelAndOpensLevelSeven) {
     EXPECT_EQ(Report().at("scenes").size(), 1u);
     EXPECT_FALSE(At("before-panel", "Interface/CompletePanel").at("active").get<bool>());
     EXPECT_TRUE(At("panel", "Interface/CompletePanel").at("active").get<bool>());
-    EXPECT_TRUE(Final("Interface/CompletePanel").at("active").get<bool>());
 
-    const Json& store = Report().at("store");
-    EXPECT_EQ(store.at("Level"), 7);
-    int coins = store.at("Coins").get<int>();
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Final("Interface/CompletePanel/Coins").at("text"), std::to_string(coins));
+    play::ExpectCompleted(Report(), 7, "active");
+    int coins = Report().at("store").at("Coins").get<int>();
     EXPECT_EQ(At("before-panel", "Interface/CompletePanel/Coins").at("text"), std::to_string(coins))
         << "the reward is paid before the panel shows";
-
-    int lit = 0;
-    for (int i = 1; i <= 3; ++i) {
-        bool on = Final("Interface/CompletePanel/Stars/Star" + std::to_string(i)).at("active").get<bool>();
-        if (on) {
-            EXPECT_EQ(lit, i - 1) << "stars light from the first";
-        }
-        lit += on;
-    }
-    EXPECT_GE(lit, 1);
-    EXPECT_LE(lit, 3);
     EXPECT_EQ(Report().at("log"), Json::array()) << "the oven level writes no debug lines";
 }
 

@@ -13,17 +13,8 @@ constexpr float kAwayX = 28.5f;  // the cutting spot plus 30: where BunFinal mar
 constexpr float kWaitX = -15.0f; // where the buns wait off the screen
 const char* const kBuns[] = {"Bun1", "Bun2", "Bun3", "Bun4"};
 
-const Json& Find(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path + " in the report");
-    return *o;
-}
-
-bool ComponentEnabled(const Json& object, const std::string& cls) {
-    for (const auto& c : object["components"])
-        if (c["class"] == cls) return c["enabled"].get<bool>();
-    throw std::runtime_error("no " + cls + " on " + object["path"].get<std::string>());
-}
+using play::ComponentEnabled;
+using play::Find;
 
 bool SpriteOn(const Json& objects, const std::string& path) {
     return Find(objects, path)["sprite"]["enabled"].get<bool>();
@@ -46,17 +37,7 @@ public:
 TEST_F(Level6Play, EndsOnTheCompletePanelWithLevelSixOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().value("warnings", Json::array()), Json::array());
-    EXPECT_TRUE(Find(Objects(), "Interface/CompletePanel")["active"].get<bool>());
-    EXPECT_EQ(Report()["store"]["Level"], 6);
-    int coins = Report()["store"]["Coins"];
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Find(Objects(), "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    std::vector<bool> lit;
-    for (int i = 1; i <= 3; ++i)
-        lit.push_back(Find(Objects(), "Interface/CompletePanel/Stars/Star" + std::to_string(i))["active"].get<bool>());
-    EXPECT_TRUE(lit[0]);
-    EXPECT_TRUE(lit[1] || !lit[2]);
+    play::ExpectCompleted(Report(), 6, "active");
     EXPECT_EQ(Report()["log"], Json::array()); // the level writes no debug lines
 }
 

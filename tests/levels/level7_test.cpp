@@ -8,25 +8,19 @@ using play::Json;
 const char* const kBottles[] = {"mustard", "jam", "chocolate", "ketchup 2"};
 constexpr double kFrame = 1.0 / 60.0;
 
-const Json& Obj(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-}
+using play::Find;
 
-bool Enabled(const Json& objects, const std::string& path, const std::string& cls) {
-    for (const auto& c : Obj(objects, path)["components"])
-        if (c["class"] == cls) return c["enabled"].get<bool>();
-    throw std::runtime_error(path + " has no " + cls);
-}
+using play::ComponentEnabled;
 
-bool Pouring(const Json& objects, const std::string& bottle) { return Enabled(objects, bottle, "AnimationController"); }
+bool Pouring(const Json& objects, const std::string& bottle) {
+    return ComponentEnabled(objects, bottle, "AnimationController");
+}
 
 std::vector<std::string> ActiveHands(const Json& objects) {
     std::vector<std::string> out;
     for (int k = 0; k < 4; ++k) {
         std::string name = "Hand" + std::to_string(k);
-        if (Obj(objects, name)["active"].get<bool>()) out.push_back(name);
+        if (Find(objects, name)["active"].get<bool>()) out.push_back(name);
     }
     return out;
 }
@@ -34,26 +28,11 @@ std::vector<std::string> ActiveHands(const Json& objects) {
 std::vector<std::string> LiveBottles(const Json& objects) {
     std::vector<std::string> out;
     for (const char* b : kBottles)
-        if (Enabled(objects, b, "BoxCollider")) out.push_back(b);
+        if (ComponentEnabled(objects, b, "BoxCollider")) out.push_back(b);
     return out;
 }
 
-float X(const Json& objects, const std::string& path) { return Obj(objects, path)["position"][0].get<float>(); }
-
-// The stars lit on the panel: 1 to 3, from the first.
-int LitStars(const Json& objects) {
-    int lit = 0;
-    bool gap = false;
-    for (int i = 1; i <= 3; ++i) {
-        if (!Obj(objects, "Interface/CompletePanel/Stars/Star" + std::to_string(i))["active_self"].get<bool>()) {
-            gap = true;
-            continue;
-        }
-        if (gap) return -1; // a lit star after an unlit one
-        ++lit;
-    }
-    return lit;
-}
+float X(const Json& objects, const std::string& path) { return Find(objects, path)["position"][0].get<float>(); }
 
 std::vector<std::string> AdCalls(const Json& report) {
     std::vector<std::string> out;
@@ -77,15 +56,7 @@ TEST(Level7, ToppingTheFourBunsFinishesTheLevelAndThePanelComesWithAnInterstitia
     EXPECT_EQ(report["log"], Json::array()) << "the level writes no debug lines";
 
     // Completion: panel, unlock, one reward shown on the panel, stars.
-    EXPECT_TRUE(Obj(objects, "Interface/CompletePanel")["active"].get<bool>());
-    EXPECT_EQ(report["store"]["Level"], 8);
-    int coins = report["store"]["Coins"].get<int>();
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Obj(objects, "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    int stars = LitStars(objects);
-    EXPECT_GE(stars, 1);
-    EXPECT_LE(stars, 3);
+    play::ExpectCompleted(report, 8);
 
     // Each bun: the pour (unless still sounding), then the finish; then the fanfare.
     std::vector<int> expected;
@@ -102,10 +73,10 @@ TEST(Level7, ToppingTheFourBunsFinishesTheLevelAndThePanelComesWithAnInterstitia
     EXPECT_NEAR(ad - LastEffectTime(report, 18), 1.5, 1.5 * kFrame);
     EXPECT_NEAR(LastEffectTime(report, 18) - LastEffectTime(report, 3), 5.0, 1.5 * kFrame);
     const Json& before = report["snapshots"]["beforePanel"];
-    EXPECT_FALSE(Obj(before["objects"], "Interface/CompletePanel")["active"].get<bool>());
+    EXPECT_FALSE(Find(before["objects"], "Interface/CompletePanel")["active"].get<bool>());
     EXPECT_LT(before["time"].get<double>(), ad);
     const Json& advert = report["snapshots"]["advert"];
-    EXPECT_TRUE(Obj(advert["objects"], "Interface/CompletePanel")["active"].get<bool>());
+    EXPECT_TRUE(Find(advert["objects"], "Interface/CompletePanel")["active"].get<bool>());
     EXPECT_GE(advert["time"].get<double>(), ad);
 
     // What the child did shows on every bun and bottle.
@@ -113,20 +84,20 @@ TEST(Level7, ToppingTheFourBunsFinishesTheLevelAndThePanelComesWithAnInterstitia
         std::string bun = "Bun" + std::to_string(i);
         EXPECT_FLOAT_EQ(X(objects, bun), 0) << bun << " stands in the column";
         // World scale: the bun's own 1.2 times the layer's full size.
-        EXPECT_FLOAT_EQ(Obj(objects, bun + "/Topping")["scale"][0].get<float>(),
-                        Obj(objects, bun)["scale"][0].get<float>())
+        EXPECT_FLOAT_EQ(Find(objects, bun + "/Topping")["scale"][0].get<float>(),
+                        Find(objects, bun)["scale"][0].get<float>())
             << bun << " is fully topped";
-        EXPECT_FALSE(Enabled(objects, bun, "PolygonCollider")) << bun;
+        EXPECT_FALSE(ComponentEnabled(objects, bun, "PolygonCollider")) << bun;
         if (i > 0) {
-            EXPECT_GT(Obj(objects, bun)["position"][1].get<float>(),
-                      Obj(objects, "Bun" + std::to_string(i - 1))["position"][1].get<float>() + 1.5f)
+            EXPECT_GT(Find(objects, bun)["position"][1].get<float>(),
+                      Find(objects, "Bun" + std::to_string(i - 1))["position"][1].get<float>() + 1.5f)
                 << bun << " has a row of its own above the one before";
         }
     }
     for (const char* bottle : kBottles) {
         EXPECT_FALSE(Pouring(objects, bottle)) << bottle;
-        EXPECT_EQ(Obj(objects, bottle)["position"],
-                  Obj(report["snapshots"]["firstBunIn"]["objects"], bottle)["position"])
+        EXPECT_EQ(Find(objects, bottle)["position"],
+                  Find(report["snapshots"]["firstBunIn"]["objects"], bottle)["position"])
             << bottle << " is back in its place";
     }
     EXPECT_EQ(ActiveHands(objects), std::vector<std::string>{});
@@ -137,12 +108,12 @@ TEST(Level7, ToppingTheFourBunsFinishesTheLevelAndThePanelComesWithAnInterstitia
     for (const char* later : {"Bun1", "Bun2", "Bun3"}) EXPECT_GT(X(first, later), 9.5f) << later << " waits off screen";
     EXPECT_EQ(ActiveHands(first), std::vector<std::string>{"Hand0"});
     EXPECT_EQ(LiveBottles(first), std::vector<std::string>{"mustard"});
-    EXPECT_EQ(Obj(first, "Bun0/Topping")["scale"][0], 0.0);
+    EXPECT_EQ(Find(first, "Bun0/Topping")["scale"][0], 0.0);
 
     const Json& pouring = report["snapshots"]["pouring"]["objects"];
     EXPECT_TRUE(Pouring(pouring, "mustard"));
-    EXPECT_TRUE(Obj(pouring, "mustard/Pour")["active"].get<bool>()) << "the stream runs";
-    EXPECT_FALSE(Enabled(pouring, "Bun0", "PolygonCollider"));
+    EXPECT_TRUE(Find(pouring, "mustard/Pour")["active"].get<bool>()) << "the stream runs";
+    EXPECT_FALSE(ComponentEnabled(pouring, "Bun0", "PolygonCollider"));
 
     const Json& second = report["snapshots"]["secondBunIn"]["objects"];
     EXPECT_FLOAT_EQ(X(second, "Bun1"), 0);
@@ -179,15 +150,15 @@ TEST(Level7, ReplayingPaysAgainKeepsTheOpenLevelsAndHomeHidesTheBanner) {
     EXPECT_EQ(r.report["warnings"], Json::array());
     const Json& wrong = r.report["snapshots"]["wrongBottle"]["objects"];
     EXPECT_FALSE(Pouring(wrong, "chocolate"));
-    EXPECT_TRUE(Enabled(wrong, "Bun0", "PolygonCollider")) << "the first bun still waits for mustard";
-    EXPECT_EQ(Obj(wrong, "Bun0/Topping")["scale"][0], 0.0);
+    EXPECT_TRUE(ComponentEnabled(wrong, "Bun0", "PolygonCollider")) << "the first bun still waits for mustard";
+    EXPECT_EQ(Find(wrong, "Bun0/Topping")["scale"][0], 0.0);
 
     EXPECT_EQ(r.report["store"]["Level"], 9) << "an open level stays open";
     int coins = r.report["store"]["Coins"].get<int>();
     EXPECT_GE(coins, 600);
     EXPECT_LE(coins, 649);
     EXPECT_EQ(AdCalls(r.report), (std::vector<std::string>{"ShowInterstitial", "HideBanner"}));
-    EXPECT_TRUE(Obj(r.report["objects"], "Interface/LoadingPanel")["active"].get<bool>());
+    EXPECT_TRUE(Find(r.report["objects"], "Interface/LoadingPanel")["active"].get<bool>());
     std::filesystem::remove_all(r.dataDir);
 }
 

@@ -7,19 +7,11 @@ namespace {
 
 using play::Json;
 
-const Json& Obj(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path);
-    return *o;
-}
+using play::Find;
 
-bool Active(const Json& objects, const std::string& path) { return Obj(objects, path)["active"].get<bool>(); }
+bool Active(const Json& objects, const std::string& path) { return Find(objects, path)["active"].get<bool>(); }
 
-bool ComponentEnabled(const Json& objects, const std::string& path, const std::string& cls) {
-    for (const auto& c : Obj(objects, path)["components"])
-        if (c["class"] == cls) return c["enabled"].get<bool>();
-    throw std::runtime_error(path + " has no " + cls);
-}
+using play::ComponentEnabled;
 
 std::vector<std::string> ActiveHands(const Json& objects) {
     std::vector<std::string> out;
@@ -33,20 +25,6 @@ std::vector<const Json*> Loaves(const Json& objects) {
     for (const auto& o : objects)
         if (o["name"] == "Bread(Clone)") out.push_back(&o);
     return out;
-}
-
-int LitStars(const Json& objects) {
-    int lit = 0;
-    bool gap = false;
-    for (int i = 1; i <= 3; ++i) {
-        if (!Obj(objects, "Interface/CompletePanel/Stars/Star" + std::to_string(i))["active_self"].get<bool>()) {
-            gap = true;
-            continue;
-        }
-        if (gap) return -1; // a lit star after an unlit one
-        ++lit;
-    }
-    return lit;
 }
 
 void ExpectAt(const Json& object, const Json& place) {
@@ -63,15 +41,7 @@ TEST(Level8, FlourEggAndFiveLoavesOnTheBoardFinishTheLevel) {
     EXPECT_EQ(report["log"], Json::array());
 
     // Completion: panel, unlock of level 9, one reward shown on the panel, stars.
-    EXPECT_TRUE(Active(objects, "Interface/CompletePanel"));
-    EXPECT_EQ(report["store"]["Level"], 9);
-    int coins = report["store"]["Coins"].get<int>();
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Obj(objects, "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    int stars = LitStars(objects);
-    EXPECT_GE(stars, 1);
-    EXPECT_LE(stars, 3);
+    play::ExpectCompleted(report, 9);
 
     // Flour, egg, five button presses, the fanfare.
     EXPECT_EQ(play::EffectIndices(report), (std::vector<int>{7, 11, 1, 1, 1, 1, 1, 18}));
@@ -96,12 +66,12 @@ TEST(Level8, FlourEggAndFiveLoavesOnTheBoardFinishTheLevel) {
     EXPECT_TRUE(ComponentEnabled(flourIn, "Floor", "AnimationController")) << "the machine started the pouring";
     const Json& eggIn = snaps["egg_in"]["objects"];
     EXPECT_EQ(ActiveHands(eggIn), std::vector<std::string>{"ButtonHand"});
-    EXPECT_FALSE(Obj(eggIn, "Egg")["sprite"]["enabled"].get<bool>()) << "the egg went into the machine";
+    EXPECT_FALSE(Find(eggIn, "Egg")["sprite"]["enabled"].get<bool>()) << "the egg went into the machine";
     EXPECT_TRUE(ComponentEnabled(snaps["ready"]["objects"], "BreadMachine/MachineBtn", "CircleCollider"));
     const Json& firstLoaf = snaps["first_loaf"]["objects"];
     EXPECT_EQ(ActiveHands(firstLoaf), std::vector<std::string>{"LoafHand"});
     ASSERT_EQ(Loaves(firstLoaf).size(), 1u);
-    ExpectAt(*Loaves(firstLoaf).front(), Obj(firstLoaf, "BreadPos"));
+    ExpectAt(*Loaves(firstLoaf).front(), Find(firstLoaf, "BreadPos"));
     const Json& delivered = snaps["first_delivery"]["objects"];
     EXPECT_TRUE(Loaves(delivered).empty());
     EXPECT_TRUE(Active(delivered, "WoodBoard/ServedLoaf"));
@@ -145,7 +115,7 @@ TEST(Level8, ADroppedLoafGoesBackExtraLoavesPayOnceAndThePanelKeepsTapsFromTheMa
 
     const Json& dropped = r.report["snapshots"]["dropped"]["objects"];
     ASSERT_EQ(Loaves(dropped).size(), 1u);
-    ExpectAt(*Loaves(dropped).front(), Obj(dropped, "BreadPos"));
+    ExpectAt(*Loaves(dropped).front(), Find(dropped, "BreadPos"));
 
     EXPECT_TRUE(Active(objects, "Interface/CompletePanel"));
     EXPECT_EQ(r.report["store"]["Level"], 10) << "an unlocked level stays unlocked";

@@ -10,11 +10,7 @@ using play::Json;
 // The inside of the tray, between its walls and above its floor, in world units.
 constexpr float kTrayLeft = 4.4f, kTrayRight = 8.2f, kTrayFloor = -1.6f, kTrayTop = 0.6f;
 
-const Json& Find(const Json& objects, const std::string& path) {
-    const Json* o = play::Object(objects, path);
-    if (!o) throw std::runtime_error("no object " + path + " in the report");
-    return *o;
-}
+using play::Find;
 
 bool ActiveSelf(const Json& objects, const std::string& path) { return Find(objects, path)["active_self"]; }
 
@@ -38,17 +34,7 @@ public:
 TEST_F(Level9Play, EndsOnTheCompletePanelWithLevelTenOpenAndTheRewardPaid) {
     ASSERT_EQ(played->exitCode, 0) << played->error;
     EXPECT_EQ(Report().value("warnings", Json::array()), Json::array());
-    EXPECT_TRUE(Find(Objects(), "Interface/CompletePanel")["active"].get<bool>());
-    EXPECT_EQ(Report()["store"]["Level"], 10);
-    int coins = Report()["store"]["Coins"];
-    EXPECT_GE(coins, 100);
-    EXPECT_LE(coins, 149);
-    EXPECT_EQ(Find(Objects(), "Interface/CompletePanel/Coins")["text"], std::to_string(coins));
-    std::vector<bool> lit;
-    for (int i = 1; i <= 3; ++i)
-        lit.push_back(ActiveSelf(Objects(), "Interface/CompletePanel/Stars/Star" + std::to_string(i)));
-    EXPECT_TRUE(lit[0]);
-    EXPECT_TRUE(lit[1] || !lit[2]);
+    play::ExpectCompleted(Report(), 10);
 }
 
 TEST_F(Level9Play, EachCutChimesThenChopsAndTheLogCountsThem) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "game.hpp"
 #include "runner.hpp"
@@ -130,6 +131,69 @@ inline bool LogHas(const Json& report, const std::string& line) {
     for (const auto& l : report.value("log", Json::array()))
         if (l.is_string() && l.get<std::string>().find(line) != std::string::npos) return true;
     return false;
+}
+
+// An object of the report by path; a missing one fails the test.
+inline const Json& Find(const Json& objects, const std::string& path) { return Must(Object(objects, path), path); }
+
+struct Pos {
+    float x, y, z;
+};
+
+inline Pos PositionOf(const Json& object) {
+    const Json& p = object.at("position");
+    return {p[0].get<float>(), p[1].get<float>(), p[2].get<float>()};
+}
+
+// Whether the object's first component of class `cls` is enabled; an object without one fails the test.
+inline bool ComponentEnabled(const Json& object, const std::string& cls) {
+    for (const auto& c : object.at("components"))
+        if (c.at("class") == cls) return c.at("enabled").get<bool>();
+    throw std::runtime_error(object.value("path", "?") + " has no " + cls);
+}
+
+inline bool ComponentEnabled(const Json& objects, const std::string& path, const std::string& cls) {
+    return ComponentEnabled(Find(objects, path), cls);
+}
+
+// The stars lit on the complete panel, 1 to 3 from the first; -1 when a lit star follows an
+// unlit one. `flag` is the field read: "active_self" (the star's own) or "active" (in the panel).
+inline int LitStars(const Json& objects, const std::string& flag = "active_self") {
+    int lit = 0;
+    bool gap = false;
+    for (int i = 1; i <= 3; ++i) {
+        if (!Find(objects, "Interface/CompletePanel/Stars/Star" + std::to_string(i)).at(flag).get<bool>()) {
+            gap = true;
+            continue;
+        }
+        if (gap) return -1;
+        ++lit;
+    }
+    return lit;
+}
+
+// The scene a report played first, to name it in messages.
+inline std::string SceneOf(const Json& report) {
+    const Json& scenes = report.value("scenes", Json::array());
+    return scenes.empty() ? std::string("?") : scenes[0].value("name", "?");
+}
+
+// The end of a completed level: the complete panel active, level `unlocked` open in the store,
+// a reward of 100 to 149 coins shown on the panel, and 1 to 3 stars lit from the first.
+inline void ExpectCompleted(const Json& report, int unlocked, const std::string& starFlag = "active_self") {
+    const std::string scene = SceneOf(report);
+    const Json& objects = report.at("objects");
+    EXPECT_TRUE(Find(objects, "Interface/CompletePanel").at("active").get<bool>()) << scene << ": panel not shown";
+    const Json& store = report.at("store");
+    EXPECT_EQ(store.value("Level", Json()), unlocked) << scene << ": unlocked level";
+    int coins = store.value("Coins", -1);
+    EXPECT_GE(coins, 100) << scene << ": reward";
+    EXPECT_LE(coins, 149) << scene << ": reward";
+    EXPECT_EQ(Find(objects, "Interface/CompletePanel/Coins").at("text"), std::to_string(coins))
+        << scene << ": coins on the panel";
+    int stars = LitStars(objects, starFlag);
+    EXPECT_GE(stars, 1) << scene << ": stars lit from the first";
+    EXPECT_LE(stars, 3) << scene << ": stars";
 }
 
 } // namespace play
