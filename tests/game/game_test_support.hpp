@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,18 @@ protected:
         return out;
     }
     const nlohmann::json& Effects() { return world.Journal().Section("effects"); }
+    // The effect indices the sound manager was asked for, in order.
+    std::vector<int> EffectIndices() {
+        std::vector<int> out;
+        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
+        return out;
+    }
+    // An object by path; a missing one fails the test.
+    engine::SceneObject& Obj(const std::string& path) {
+        engine::SceneObject* o = world.FindByPath(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
 
     RecordingPlatform platform;
     engine::World world;

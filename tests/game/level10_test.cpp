@@ -33,11 +33,6 @@ protected:
         manager = Obj("GameManager").GetComponent<GameManager>();
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     bool Active(const std::string& path) { return Obj(path).ActiveSelf(); }
     int Order(const std::string& path) { return Obj(path).GetComponent<engine::SpriteRenderer>()->sortingOrder; }
     int Layer() { return world.Settings().GetInt("Layer", -1); }
@@ -52,11 +47,6 @@ protected:
         RunFor(0.1);
     }
 
-    std::vector<int> EffectIndices() {
-        std::vector<int> out;
-        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
-        return out;
-    }
     // The effects other than the bake's tick, as "index op".
     std::vector<std::string> Sounds() {
         std::vector<std::string> out;

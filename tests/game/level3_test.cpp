@@ -30,11 +30,6 @@ protected:
         flour = Component<Brimlow::Scene_3::DragHandler>("flour bag 3 (5)");
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     template <typename T>
     T* Component(const std::string& path) {
         return Obj(path).GetComponent<T>();
@@ -48,11 +43,6 @@ protected:
 
     using GameTest::Tap;
     void Tap(const std::string& path) { Tap(Obj(path).Position()); }
-    std::vector<int> EffectIndices() {
-        std::vector<int> out;
-        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
-        return out;
-    }
     // Counts raises of the mixer's hook from now on.
     std::vector<int>& WatchHook() {
         taps->OnCompleteCurrentAction.Subscribe([this](int32_t v) { raised.push_back(v); });

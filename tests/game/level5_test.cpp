@@ -35,11 +35,6 @@ protected:
         ASSERT_NE(manager, nullptr);
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     engine::SceneObject& Item(int k) { return Obj("Item" + std::to_string(k)); }
     engine::SceneObject& Target(int k) { return Obj("Target" + std::to_string(k)); }
     DragHandler& Handler(int k) { return *Item(k).GetComponent<DragHandler>(); }

@@ -43,11 +43,6 @@ protected:
     }
 
     static std::string BunName(int i) { return "Bun" + std::to_string(i); }
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     template <typename T>
     T* Component(const std::string& path) {
         return Obj(path).GetComponent<T>();
@@ -68,11 +63,6 @@ protected:
         RunFor(kCutClip + 0.05);
     }
 
-    std::vector<int> EffectIndices() {
-        std::vector<int> out;
-        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
-        return out;
-    }
     std::vector<std::string> EffectOps() {
         std::vector<std::string> out;
         for (const auto& e : Effects()) out.push_back(e["op"].get<std::string>());

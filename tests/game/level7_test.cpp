@@ -28,11 +28,6 @@ protected:
         manager = Component<GameManager>("GameManager");
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     template <typename T>
     T* Component(const std::string& path) {
         return Obj(path).GetComponent<T>();

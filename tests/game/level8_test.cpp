@@ -31,11 +31,6 @@ protected:
         board->onCompletedCurrentAction.Subscribe([this] { ++raised; });
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     template <typename T>
     T* Component(const std::string& path) {
         return Obj(path).GetComponent<T>();
@@ -73,11 +68,6 @@ protected:
     void StrangerVisitsBoard() {
         Place("Stranger", Obj("Board").Position());
         Place("Stranger", {-6, 3.5, 0});
-    }
-    std::vector<int> EffectIndices() {
-        std::vector<int> out;
-        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
-        return out;
     }
     int Coins() { return world.Settings().GetInt("Coins", 0); }
     int LitStars() {

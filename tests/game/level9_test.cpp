@@ -27,11 +27,6 @@ protected:
         manager = Obj("GameManager").GetComponent<Brimlow::Scene_9::GameManager>();
     }
 
-    engine::SceneObject& Obj(const std::string& path) {
-        engine::SceneObject* o = world.FindByPath(path);
-        if (!o) throw std::runtime_error("no object " + path);
-        return *o;
-    }
     bool Active(const std::string& path) { return Obj(path).ActiveSelf(); }
 
     void Cut(const std::string& vegetable) { Drag(Obj(vegetable).Position(), Obj("CuttingStation").Position()); }
@@ -47,11 +42,6 @@ protected:
         world.SetInput({});
     }
 
-    std::vector<int> EffectIndices() {
-        std::vector<int> out;
-        for (const auto& e : Effects()) out.push_back(e["index"].get<int>());
-        return out;
-    }
     std::vector<std::string> PieceNames() {
         std::vector<std::string> out;
         for (const engine::SceneObject* piece : Obj("Tray/Tray_Front").Children()) out.push_back(piece->Name());
