@@ -554,6 +554,7 @@ void World::TellContacts(const std::vector<ContactEvent>& events) {
         SceneObject& obj = self->Object();
         for (size_t k = 0; k < obj.components_.size(); ++k) {
             Component& c = *obj.components_[k];
+            if (!c.class_->hasContacts) continue;
             switch (e.kind) {
                 case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
                 case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;

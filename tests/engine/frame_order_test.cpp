@@ -157,24 +157,35 @@ public:
 private:
     void OnFrame() override { ++frames; }
 };
+struct StayOnly : Component {
+    void OnTriggerStay(Collider&) override {}
+};
+struct Bumper : Component {
+    void OnCollisionEnter(const Collision&) override {}
+};
+struct BumperFromABase : Bumper {};
 
 TEST(HandlerFlags, EveryWayOfHavingAHandlerIsSeen) {
     ComponentRegistry reg;
     struct Case {
         const char* name;
         const ClassInfo& info;
-        bool frame, step;
+        bool frame, step, contacts;
     };
     const Case cases[] = {
-        {"none", reg.Add<NoHandlers>("NoHandlers"), false, false},
-        {"own per-frame handler", reg.Add<FrameCounter>("FrameCounter"), true, false},
-        {"per-frame handler from a base", reg.Add<FromABase>("FromABase"), true, false},
-        {"per-step handler only", reg.Add<StepOnly>("StepOnly"), false, true},
-        {"private per-frame handler", reg.Add<PrivateFrame>("PrivateFrame"), true, false},
+        {"none", reg.Add<NoHandlers>("NoHandlers"), false, false, false},
+        {"own per-frame handler", reg.Add<FrameCounter>("FrameCounter"), true, false, false},
+        {"per-frame handler from a base", reg.Add<FromABase>("FromABase"), true, false, false},
+        {"per-step handler only", reg.Add<StepOnly>("StepOnly"), false, true, false},
+        {"private per-frame handler", reg.Add<PrivateFrame>("PrivateFrame"), true, false, false},
+        {"trigger stay handler only", reg.Add<StayOnly>("StayOnly"), false, false, true},
+        {"collision handler", reg.Add<Bumper>("Bumper"), false, false, true},
+        {"collision handler from a base", reg.Add<BumperFromABase>("BumperFromABase"), false, false, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.info.hasFrame, c.frame) << c.name;
         EXPECT_EQ(c.info.hasPhysicsStep, c.step) << c.name;
+        EXPECT_EQ(c.info.hasContacts, c.contacts) << c.name;
     }
 
     World world{reg, WorldConfig{}};

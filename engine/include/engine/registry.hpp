@@ -238,6 +238,8 @@ struct ClassInfo {
     // base below Component): the world calls only these.
     bool hasFrame = true;
     bool hasPhysicsStep = true;
+    // Whether it has any trigger or collision handler: contact events go only to these.
+    bool hasContacts = true;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -331,6 +333,34 @@ constexpr bool OverridesPhysicsStep() {
     else
         return true;
 }
+template <typename T>
+constexpr bool OverridesContacts() {
+    constexpr bool enter = [] {
+        if constexpr (requires { &T::OnTriggerEnter; })
+            return !std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)>;
+        else
+            return true;
+    }();
+    constexpr bool stay = [] {
+        if constexpr (requires { &T::OnTriggerStay; })
+            return !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)>;
+        else
+            return true;
+    }();
+    constexpr bool exit = [] {
+        if constexpr (requires { &T::OnTriggerExit; })
+            return !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>;
+        else
+            return true;
+    }();
+    constexpr bool collision = [] {
+        if constexpr (requires { &T::OnCollisionEnter; })
+            return !std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>;
+        else
+            return true;
+    }();
+    return enter || stay || exit || collision;
+}
 
 class ComponentRegistry {
 public:
@@ -343,6 +373,7 @@ public:
         info->inScenes = inScenes;
         info->hasFrame = OverridesFrame<T>();
         info->hasPhysicsStep = OverridesPhysicsStep<T>();
+        info->hasContacts = OverridesContacts<T>();
         if constexpr (std::is_default_constructible_v<T>) info->make = [] { return std::make_unique<T>(); };
         ClassBuilder<T> builder(*info, *this);
         if constexpr (Describable<T>) T::Describe(builder);
