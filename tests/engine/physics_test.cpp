@@ -17,7 +17,7 @@ constexpr double kStep = 0.02;
 
 enum class Shape { Box, Circle, Capsule };
 
-struct Spec {
+struct Body {
     std::string name;
     Vec3 position{};
     std::optional<BodyType> body; // none: a collider without a rigid body (static)
@@ -34,7 +34,7 @@ struct Lab {
 
     // Built inactive and then activated, as a scene load does, so the fields are in place
     // when the components join the physics world.
-    SceneObject& Make(const Spec& s) {
+    SceneObject& Make(const Body& s) {
         SceneObject& o = world.CreateObject(s.name);
         o.SetActive(false);
         o.SetPosition(s.position);
@@ -193,7 +193,7 @@ TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
 
 TEST(TriggerContacts, NeedATriggerOrTwoSolidsAndADynamicBody) {
     struct Case {
-        Spec a, b;
+        Body a, b;
         Events events; // the first step's events
     };
     const auto dyn = BodyType::Dynamic, kin = BodyType::Kinematic, stat = BodyType::Static;
@@ -214,7 +214,7 @@ TEST(TriggerContacts, NeedATriggerOrTwoSolidsAndADynamicBody) {
         {{"a", {}, kin, false}, {"b", {}, none, false}, {}},
         {{"a", {}, kin, false}, {"b", {}, kin, false}, {}},
     };
-    auto kind = [](const Spec& s) {
+    auto kind = [](const Body& s) {
         std::string k = !s.body                          ? "no body"
                         : *s.body == BodyType::Dynamic   ? "dynamic"
                         : *s.body == BodyType::Kinematic ? "kinematic"

@@ -60,7 +60,7 @@ ComponentRegistry& UiRegistry() {
     return r;
 }
 
-struct RectSpec {
+struct RectFields {
     Vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, pivot{0.5f, 0.5f}, pos{0, 0}, size{100, 100};
 };
 
@@ -74,7 +74,7 @@ struct Ui : ::testing::Test {
         o.AddComponent<InterfaceRoot>()->sortingOrder = order;
         return o;
     }
-    UiRect& Rect(const std::string& name, SceneObject* parent, RectSpec s = {}) {
+    UiRect& Rect(const std::string& name, SceneObject* parent, RectFields s = {}) {
         SceneObject& o = world.CreateObject(name, parent ? parent : &root);
         auto* r = o.AddComponent<UiRect>();
         r->anchorMin = s.anchorMin;
@@ -84,7 +84,7 @@ struct Ui : ::testing::Test {
         r->sizeDelta = s.size;
         return *r;
     }
-    Button& MakeButton(const std::string& name, SceneObject* parent, RectSpec s, ClickCounter*& counter) {
+    Button& MakeButton(const std::string& name, SceneObject* parent, RectFields s, ClickCounter*& counter) {
         SceneObject& o = Rect(name, parent, s).Object();
         o.AddComponent<Image>();
         auto* b = o.AddComponent<Button>();
@@ -131,7 +131,7 @@ TEST_F(Ui, AnchorsAndPivotsPlaceRectanglesAndPositions) {
     struct Case {
         const char* name;
         int parent; // index of an earlier case, -1 for the root
-        RectSpec spec;
+        RectFields fields;
         float scale;
         Vec2 min, max, position;
     };
@@ -168,7 +168,7 @@ TEST_F(Ui, AnchorsAndPivotsPlaceRectanglesAndPositions) {
     std::vector<UiRect*> made;
     for (const Case& c : cases) {
         SceneObject* parent = c.parent < 0 ? &root : &made[static_cast<size_t>(c.parent)]->Object();
-        UiRect& r = Rect(c.name, parent, c.spec);
+        UiRect& r = Rect(c.name, parent, c.fields);
         r.Object().SetLocalScale({c.scale, c.scale, 1});
         made.push_back(&r);
     }
@@ -290,7 +290,7 @@ TEST_F(Ui, OnlyHitTakingElementsCatchThePointer) {
 
 TEST_F(Ui, TopmostElementIsTheLastDrawn) {
     SceneObject& front = MakeRoot("Front", 5); // created after Interface but drawn above it
-    RectSpec whole{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
+    RectFields whole{{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}};
     SceneObject& under = Rect("Under", nullptr, whole).Object();
     under.AddComponent<Image>();
     SceneObject& over = Rect("Over", nullptr, {}).Object(); // a later sibling
