@@ -9,23 +9,12 @@
 #include "engine/world.hpp"
 #include "game.hpp"
 
-namespace {
-
-const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry registry = [] {
-        engine::ComponentRegistry r;
-        Brimlow::RegisterGame(r);
-        return r;
-    }();
-    return registry;
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::WorldConfig config;
     config.assets = BRIMLOW_FUZZ_ASSETS;
-    engine::World world(Registry(), config);
+    engine::World world(Brimlow::GameRegistry(), config);
     std::string text(reinterpret_cast<const char*>(data), size);
     try {
         world.LoadSceneText(text, "fuzz.json", "Fuzz");

@@ -9,18 +9,7 @@
 #include "game.hpp"
 #include "runner.hpp"
 
-namespace {
-
-const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry registry = [] {
-        engine::ComponentRegistry r;
-        Brimlow::RegisterGame(r);
-        return r;
-    }();
-    return registry;
-}
-
-} // namespace
+namespace {} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     app::Json script = app::Json::parse(data, data + size, nullptr, false);
@@ -29,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.assets = BRIMLOW_FUZZ_ASSETS;
     options.scriptName = "fuzz.json";
     options.maxFrames = 240;
-    app::RunResult r = app::RunScript(Registry(), script, options);
+    app::RunResult r = app::RunScript(Brimlow::GameRegistry(), script, options);
     if (r.exitCode != 0 && r.error.empty()) __builtin_trap(); // a failure always says why
     if (!r.report.is_object()) __builtin_trap();
     return 0;

@@ -35,4 +35,13 @@ void RegisterGame(engine::ComponentRegistry& registry) {
     RegisterScene10(registry);
 }
 
+const engine::ComponentRegistry& GameRegistry() {
+    static const engine::ComponentRegistry registry = [] {
+        engine::ComponentRegistry r;
+        RegisterGame(r);
+        return r;
+    }();
+    return registry;
+}
+
 } // namespace Brimlow

@@ -7,4 +7,8 @@ namespace Brimlow {
 
 void RegisterGame(engine::ComponentRegistry& registry);
 
+// The game's classes registered once, for tools and tests that need a registry and no
+// other set-up.
+const engine::ComponentRegistry& GameRegistry();
+
 } // namespace Brimlow

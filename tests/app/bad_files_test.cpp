@@ -23,15 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using app::Json;
 
-const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry registry = [] {
-        engine::ComponentRegistry r;
-        Brimlow::RegisterGame(r);
-        return r;
-    }();
-    return registry;
-}
-
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -178,7 +169,7 @@ const app::RunResult& CleanRun() {
         app::RunOptions o;
         o.assets = copy.Assets();
         o.dataDir = copy.Data();
-        return app::RunScriptFile(Registry(), copy.Assets() / "playthroughs/Level2.json", o);
+        return app::RunScriptFile(Brimlow::GameRegistry(), copy.Assets() / "playthroughs/Level2.json", o);
     }();
     return clean;
 }
@@ -209,7 +200,7 @@ TEST_P(BadFiles, GiveOneMessageNamingTheFileAndStopOnlyWhereTheGameCannotGoOn) {
     auto writer = std::make_shared<frontend::ScreenshotWriter>(copy.Assets());
     o.screenshot = [writer](engine::World& world, const fs::path& file) { return (*writer)(world, file); };
     o.onWorld = [](engine::World& world) { world.Log().SetEcho(false); };
-    const app::RunResult run = app::RunScriptFile(Registry(), script, o);
+    const app::RunResult run = app::RunScriptFile(Brimlow::GameRegistry(), script, o);
     const Program program = RunProgram({"--headless", "--script", script.string(), "--assets", copy.Assets().string(),
                                         "--data-dir", copy.Data().string()},
                                        copy.Root());
@@ -245,7 +236,7 @@ TEST(BadPaths, AScriptsSceneOutsideTheScenesFolderIsRefused) {
         std::ofstream(script) << Json{{"scene", scene}, {"steps", Json::array({Json{{"frames", 1}}})}}.dump();
         app::RunOptions o;
         o.assets = copy.Assets();
-        const app::RunResult run = app::RunScriptFile(Registry(), script, o);
+        const app::RunResult run = app::RunScriptFile(Brimlow::GameRegistry(), script, o);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(run.error.rfind(script.string() + ": ", 0), 0u) << run.error;
         EXPECT_NE(run.error.find("not a plain scene name"), std::string::npos) << run.error;

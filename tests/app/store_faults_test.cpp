@@ -14,15 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using app::Json;
 
-const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry registry = [] {
-        engine::ComponentRegistry r;
-        Brimlow::RegisterGame(r);
-        return r;
-    }();
-    return registry;
-}
-
 class TempFolder {
 public:
     TempFolder() {
@@ -47,7 +38,7 @@ app::RunResult PlayLevel1(const fs::path& dataDir) {
     o.assets = BRIMLOW_BUILD_ASSETS;
     o.dataDir = dataDir;
     o.onWorld = [](engine::World& world) { world.Log().SetEcho(false); };
-    return app::RunScriptFile(Registry(), fs::path(BRIMLOW_SOURCE_ASSETS) / "playthroughs/Level1.json", o);
+    return app::RunScriptFile(Brimlow::GameRegistry(), fs::path(BRIMLOW_SOURCE_ASSETS) / "playthroughs/Level1.json", o);
 }
 
 int WarningsNaming(const Json& report, const std::string& what) {

@@ -29,15 +29,6 @@ inline std::filesystem::path PlaythroughsDir() {
     return env ? std::filesystem::path(env) : AssetsDir() / "playthroughs";
 }
 
-inline const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry r = [] {
-        engine::ComponentRegistry reg;
-        Brimlow::RegisterGame(reg);
-        return reg;
-    }();
-    return r;
-}
-
 // A new empty data folder for one run, so every run starts from a fresh install.
 inline std::filesystem::path FreshDataDir(const std::string& name) {
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -59,7 +50,7 @@ inline Played Run(const std::string& file, std::filesystem::path dataDir = {}) {
     o.assets = AssetsDir();
     if (dataDir.empty()) dataDir = FreshDataDir(std::filesystem::path(file).stem().string());
     o.dataDir = dataDir;
-    app::RunResult r = app::RunScriptFile(Registry(), PlaythroughsDir() / file, o);
+    app::RunResult r = app::RunScriptFile(Brimlow::GameRegistry(), PlaythroughsDir() / file, o);
     return {r.exitCode, r.error, r.report, dataDir};
 }
 
@@ -69,7 +60,7 @@ inline Played RunInline(const Json& script, std::filesystem::path dataDir = {}) 
     o.assets = AssetsDir();
     if (dataDir.empty()) dataDir = FreshDataDir("inline");
     o.dataDir = dataDir;
-    app::RunResult r = app::RunScript(Registry(), script, o);
+    app::RunResult r = app::RunScript(Brimlow::GameRegistry(), script, o);
     return {r.exitCode, r.error, r.report, dataDir};
 }
 
