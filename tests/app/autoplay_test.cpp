@@ -197,11 +197,9 @@ TEST(Autoplay, AFailingStepOrABadSceneStopsTheDemoNamingIt) {
 // The game's own levels, one after another in one world as the demo plays them: every
 // level runs to its end and pays its reward.
 TEST(Autoplay, EveryLevelOfTheGamePlaysThroughInOneWorld) {
-    engine::ComponentRegistry registry;
-    Brimlow::RegisterGame(registry);
     engine::WorldConfig config;
     config.assets = BRIMLOW_BUILD_ASSETS;
-    engine::World world(registry, config);
+    engine::World world(Brimlow::GameRegistry(), config);
     std::vector<app::Script> scripts;
     auto err = app::LoadLevelScripts(config.assets / "playthroughs", scripts);
     ASSERT_FALSE(err) << *err;

@@ -84,8 +84,7 @@ TEST_F(AdServiceTest, OneServicePerRun) {
 }
 
 TEST(AdReport, TheRunnerReportsEachCallOnce) {
-    engine::ComponentRegistry registry;
-    Brimlow::RegisterGame(registry);
+    const engine::ComponentRegistry& registry = Brimlow::GameRegistry();
     app::RunOptions options;
     options.assets = FixturesDir() / "game";
     nlohmann::json script = {{"scene", "AdOnOpen"}, {"steps", {{{"wait", 1.0}}}}};

@@ -19,7 +19,6 @@ const nlohmann::json* FindObject(const nlohmann::json& objects, const std::strin
 
 class MenuScenes : public ::testing::Test {
 protected:
-    MenuScenes() { Brimlow::RegisterGame(registry); }
     ~MenuScenes() override {
         std::error_code ec;
         if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
@@ -47,7 +46,7 @@ protected:
         return out;
     }
 
-    engine::ComponentRegistry registry;
+    const engine::ComponentRegistry& registry = Brimlow::GameRegistry();
     std::filesystem::path dataDir;
 };
 

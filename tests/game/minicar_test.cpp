@@ -25,14 +25,7 @@ using namespace engine;
 
 namespace {
 
-const ComponentRegistry& GameRegistry() {
-    static const ComponentRegistry r = [] {
-        ComponentRegistry reg;
-        Brimlow::RegisterGame(reg);
-        return reg;
-    }();
-    return r;
-}
+using Brimlow::GameRegistry;
 
 std::filesystem::path FixtureAssets() {
     const char* env = std::getenv("BRIMLOW_TEST_FIXTURES");

@@ -17,14 +17,7 @@ using namespace engine;
 
 namespace {
 
-const ComponentRegistry& GameRegistry() {
-    static const ComponentRegistry r = [] {
-        ComponentRegistry reg;
-        Brimlow::RegisterGame(reg);
-        return reg;
-    }();
-    return r;
-}
+using Brimlow::GameRegistry;
 
 constexpr double kFrame = 1.0 / 50.0; // one physics step per frame
 
