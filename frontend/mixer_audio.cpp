@@ -84,8 +84,8 @@ MixerAudio::~MixerAudio() {
     loader_.join(); // a clip being read is finished first
     if (shared_ == Device::Open) {
         FadeOut();
+        Mix_HaltChannel(-1); // before the fade's silence stops: nothing sounds after it
         Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
         voices_.clear();
         pitched_.clear();
         base_.clear();
