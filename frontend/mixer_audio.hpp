@@ -160,6 +160,8 @@ private:
     bool open_ = false;
     bool paused_ = false;
     bool saidBusy_ = false;
+    // The device's format: written by the loader before the device is seen open, read
+    // only after.
     int rate_ = 44100;
     int channels_ = 2;
     bool canPitch_ = false; // the device takes 16-bit samples, which the resampler makes
