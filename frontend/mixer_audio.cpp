@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,10 +15,18 @@ namespace {
 
 constexpr int kFirstChannels = 32;
 constexpr int kMostChannels = 256; // past this many sounds at once, new ones are dropped
+// Frames per device period (11.6 ms at 44.1 kHz). A tap is heard about a period later, and
+// closing the device waits out the period under way and two more while SDL lets the device
+// drain, so a short period both answers sooner and closes sooner.
+constexpr int kDeviceFrames = 512;
+// How long the close waits for the fade-out to be mixed before closing anyway.
+constexpr auto kLongestFade = std::chrono::milliseconds(100);
 
 int PitchKey(float pitch) {
     return static_cast<int>(std::lround(std::clamp(pitch, engine::kMinPitch, engine::kMaxPitch) * 1000));
 }
+
+float KeyedPitch(float pitch) { return static_cast<float>(PitchKey(pitch)) / 1000.0f; }
 
 int MixVolume(float volume) {
     float v = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
@@ -47,35 +56,126 @@ std::vector<int16_t> ResampleForPitch(std::span<const int16_t> samples, int chan
     return out;
 }
 
+void FadeToSilence(std::span<int16_t> samples, int channels) {
+    size_t ch = channels > 0 ? static_cast<size_t>(channels) : 1;
+    size_t frames = samples.size() / ch;
+    for (size_t i = 0; i < frames; ++i) {
+        // A single frame is the last one: silent.
+        double gain = frames > 1 ? 1.0 - static_cast<double>(i) / static_cast<double>(frames - 1) : 0.0;
+        for (size_t c = 0; c < ch; ++c) {
+            int16_t& s = samples[i * ch + c];
+            s = static_cast<int16_t>(std::lround(s * gain));
+        }
+    }
+}
+
 void MixerAudio::ChunkFree::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 
 MixerAudio::MixerAudio(std::filesystem::path assets, LogLine log) : assets_(std::move(assets)), log_(std::move(log)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Say(std::string("no audio device (") + SDL_GetError() + "); the game runs without sound");
-        return;
-    }
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-        Say(std::string("no audio device (") + Mix_GetError() + "); the game runs without sound");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    open_ = true;
-    Uint16 format = 0;
-    Mix_QuerySpec(&rate_, &format, &channels_);
-    canPitch_ = format == AUDIO_S16SYS && channels_ > 0;
-    if (!canPitch_) Say("the audio device does not take 16-bit samples; sounds play at their own pitch");
-    channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+    loader_ = std::thread([this] { Work(); });
 }
 
 MixerAudio::~MixerAudio() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    voices_.clear();
-    pitched_.clear();
-    base_.clear();
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    loader_.join(); // a clip being read is finished first
+    if (shared_ == Device::Open) {
+        FadeOut();
+        Mix_HaltChannel(-1); // before the fade's silence stops: nothing sounds after it
+        Mix_SetPostMix(nullptr, nullptr);
+        voices_.clear();
+        pitched_.clear();
+        base_.clear();
+        finished_.clear();
+        Mix_CloseAudio();
+    }
+    if (inited_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string MixerAudio::OpenDevice(std::vector<std::string>& notes) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return std::string("no audio device (") + SDL_GetError() + "); the game runs without sound";
+    inited_ = true;
+    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, kDeviceFrames, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0)
+        return std::string("no audio device (") + Mix_GetError() + "); the game runs without sound";
+    Uint16 format = 0;
+    Mix_QuerySpec(&rate_, &format, &channels_);
+    canPitch_ = format == AUDIO_S16SYS && channels_ > 0;
+    if (!canPitch_) notes.push_back("the audio device does not take 16-bit samples; sounds play at their own pitch");
+    Mix_SetPostMix(&MixerAudio::PostMix, this);
+    return {};
+}
+
+void MixerAudio::Work() {
+    // The device's format is written here before the game thread sees it open.
+    std::vector<std::string> notes;
+    std::string failure = OpenDevice(notes);
+    {
+        std::lock_guard lock(mutex_);
+        if (!failure.empty()) notes.insert(notes.begin(), failure);
+        notes_ = std::move(notes);
+        shared_ = failure.empty() ? Device::Open : Device::Failed;
+    }
+    done_.notify_all();
+    if (!failure.empty()) return;
+    for (;;) {
+        std::string path;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+            if (quit_) return;
+            path = queue_.front();
+        }
+        Loaded loaded = Read(path);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.pop_front();
+            finished_.push_back(std::move(loaded));
+        }
+        done_.notify_all();
+    }
+}
+
+bool MixerAudio::Ready() {
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return shared_ != Device::Opening; });
+    }
+    Update();
+    return open_;
+}
+
+void MixerAudio::WaitForLoads() {
+    {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return shared_ == Device::Failed || (shared_ == Device::Open && queue_.empty()); });
+    }
+    Update();
+}
+
+void MixerAudio::Update() {
+    std::vector<std::string> notes;
+    std::vector<Loaded> finished;
+    Device device = Device::Opening;
+    {
+        std::lock_guard lock(mutex_);
+        device = shared_;
+        notes.swap(notes_);
+        finished.swap(finished_);
+    }
+    if (device_ == Device::Opening && device != Device::Opening) {
+        device_ = device;
+        open_ = device == Device::Open;
+        if (open_) channelVoice_.assign(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)), 0);
+        if (!open_) loading_.clear();
+    }
+    for (const std::string& line : notes) Say(line);
+    for (Loaded& loaded : finished) Adopt(std::move(loaded));
+    StartWaiting();
 }
 
 void MixerAudio::Say(const std::string& line) const {
@@ -97,35 +197,60 @@ MixerAudio::ChunkPtr MixerAudio::Wrap(std::span<const int16_t> samples) const {
     return ChunkPtr(Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(samples.size() * sizeof(int16_t))));
 }
 
-const MixerAudio::Sound* MixerAudio::Base(const std::string& path) {
-    if (auto it = base_.find(path); it != base_.end()) return it->second.get();
+MixerAudio::Loaded MixerAudio::Read(const std::string& path) const {
+    Loaded out{path, nullptr, {}};
     std::filesystem::path full = assets_ / path;
     std::string name = "sound file \"" + full.string() + "\"";
-    std::unique_ptr<Sound> sound;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) {
-        Say(name + ": missing; it stays silent");
+        out.fault = name + ": missing; it stays silent";
     } else if (Mix_Chunk* loaded = Mix_LoadWAV(full.string().c_str())) {
         ChunkPtr own(loaded);
         if (loaded->alen < sizeof(int16_t) * static_cast<size_t>(channels_)) {
-            Say(name + ": holds no sound");
+            out.fault = name + ": holds no sound";
         } else {
-            sound = std::make_unique<Sound>();
+            out.sound = std::make_unique<Sound>();
             if (canPitch_) {
                 // Kept as samples, so pitched copies can be made from them.
-                sound->samples.resize(loaded->alen / sizeof(int16_t));
-                std::memcpy(sound->samples.data(), loaded->abuf, sound->samples.size() * sizeof(int16_t));
-                sound->chunk = Wrap(sound->samples);
+                out.sound->samples.resize(loaded->alen / sizeof(int16_t));
+                std::memcpy(out.sound->samples.data(), loaded->abuf, out.sound->samples.size() * sizeof(int16_t));
+                out.sound->chunk = Wrap(out.sound->samples);
             } else {
-                sound->chunk = std::move(own);
+                out.sound->chunk = std::move(own);
             }
         }
     } else {
-        Say(name + ": cannot be read (" + Mix_GetError() + "); it stays silent");
+        out.fault = name + ": cannot be read (" + Mix_GetError() + "); it stays silent";
     }
-    const Sound* result = sound.get();
-    base_[path] = std::move(sound);
-    return result;
+    return out;
+}
+
+void MixerAudio::Adopt(Loaded loaded) {
+    loading_.erase(loaded.path);
+    if (!loaded.fault.empty()) Say(loaded.fault);
+    base_[loaded.path] = std::move(loaded.sound);
+}
+
+bool MixerAudio::ShortClip(const std::string& path) const {
+    // A file whose size cannot be had is read on the spot, which says what is wrong with it.
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(assets_ / path, ec);
+    return ec || size <= kLoadOnTheSpotBytes;
+}
+
+void MixerAudio::Ask(const std::string& path) {
+    if (!loading_.insert(path).second) return;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(path);
+    }
+    wake_.notify_one();
+}
+
+const MixerAudio::Sound* MixerAudio::Base(const std::string& path) {
+    if (auto it = base_.find(path); it != base_.end()) return it->second.get();
+    Adopt(Read(path));
+    return base_[path].get();
 }
 
 const MixerAudio::Sound* MixerAudio::Pitched(const std::string& path, float pitch, bool loop) {
@@ -146,7 +271,8 @@ bool MixerAudio::Sounding(int id, const Voice& v) const {
 }
 
 void MixerAudio::Sweep() {
-    std::erase_if(voices_, [&](const auto& entry) { return !Sounding(entry.first, entry.second); });
+    std::erase_if(voices_,
+                  [&](const auto& entry) { return !entry.second.waiting && !Sounding(entry.first, entry.second); });
 }
 
 int MixerAudio::FreeChannel() {
@@ -159,33 +285,84 @@ int MixerAudio::FreeChannel() {
     return now > have ? have : -1;
 }
 
-int MixerAudio::Play(const engine::AudioClip& clip, float volume, float pitch, bool loop) {
-    if (!open_ || clip.Empty()) return 0;
-    Sweep();
-    const Sound* sound = Pitched(clip.path, pitch, loop);
-    const Sound* base = Base(clip.path);
-    if (!sound || !sound->chunk) return 0;
+bool MixerAudio::Start(int id, Voice& v) {
+    if (!canPitch_) v.pitch = 1;
+    const Sound* sound = Pitched(v.path, v.pitch, v.loop);
+    const Sound* base = Base(v.path);
+    if (!sound || !sound->chunk) return false;
     int channel = FreeChannel();
     if (channel < 0) {
         if (!saidBusy_) Say("every mixer channel is busy; sounds are dropped until one is free");
         saidBusy_ = true;
-        return 0;
+        return false;
     }
-    Mix_Volume(channel, MixVolume(volume));
-    if (Mix_PlayChannel(channel, sound->chunk.get(), loop ? -1 : 0) < 0) {
-        Say("\"" + clip.path + "\" cannot be played (" + Mix_GetError() + ")");
-        return 0;
+    Mix_Volume(channel, MixVolume(v.volume));
+    if (Mix_PlayChannel(channel, sound->chunk.get(), v.loop ? -1 : 0) < 0) {
+        Say("\"" + v.path + "\" cannot be played (" + Mix_GetError() + ")");
+        return false;
     }
     if (paused_) Mix_Pause(channel);
-    int id = nextVoice_++;
-    Voice& v = voices_[id];
+    v.waiting = false;
     v.channel = channel;
-    v.path = clip.path;
-    v.loop = loop;
-    v.pitch = canPitch_ ? static_cast<float>(PitchKey(pitch)) / 1000.0f : 1.0f;
     v.startClock = Clock();
+    v.startAt = 0;
     v.length = canPitch_ ? static_cast<double>(base->Frames(channels_)) / rate_ : 0.0;
     channelVoice_[static_cast<size_t>(channel)] = id;
+    return true;
+}
+
+void MixerAudio::StartWaiting() {
+    double now = Clock();
+    for (auto it = voices_.begin(); it != voices_.end();) {
+        Voice& v = it->second;
+        if (!v.waiting) {
+            ++it;
+            continue;
+        }
+        bool late = !v.loop && now - v.askedAt > kLatestStart;
+        if (device_ == Device::Failed || late) {
+            it = voices_.erase(it);
+            continue;
+        }
+        auto known = base_.find(v.path);
+        if (device_ == Device::Opening || known == base_.end()) {
+            ++it; // the loader has not got to it yet
+            continue;
+        }
+        if (!known->second || !Start(it->first, v))
+            it = voices_.erase(it);
+        else
+            ++it;
+    }
+}
+
+int MixerAudio::Play(const engine::AudioClip& clip, float volume, float pitch, bool loop) {
+    Update();
+    if (device_ == Device::Failed || clip.Empty()) return 0;
+    auto known = base_.find(clip.path);
+    if (known != base_.end() && !known->second) return 0; // it failed before and was said then
+    bool ready = device_ == Device::Open && known != base_.end();
+    if (!ready && device_ == Device::Open && !loading_.contains(clip.path) && ShortClip(clip.path)) {
+        if (!Base(clip.path)) return 0;
+        ready = true;
+    }
+    if (device_ == Device::Open) Sweep();
+    int id = nextVoice_++;
+    Voice& v = voices_[id];
+    v.path = clip.path;
+    v.loop = loop;
+    v.volume = volume;
+    v.pitch = KeyedPitch(pitch);
+    v.askedAt = Clock();
+    if (!ready) {
+        v.waiting = true;
+        Ask(clip.path);
+        return id;
+    }
+    if (!Start(id, v)) {
+        voices_.erase(id);
+        return 0;
+    }
     return id;
 }
 
@@ -198,13 +375,21 @@ void MixerAudio::Stop(int voice) {
 
 void MixerAudio::SetVolume(int voice, float volume) {
     auto it = voices_.find(voice);
-    if (it != voices_.end() && Sounding(voice, it->second)) Mix_Volume(it->second.channel, MixVolume(volume));
+    if (it == voices_.end()) return;
+    it->second.volume = volume;
+    if (Sounding(voice, it->second)) Mix_Volume(it->second.channel, MixVolume(volume));
 }
 
 void MixerAudio::SetPitch(int voice, float pitch) {
     auto it = voices_.find(voice);
-    if (!canPitch_ || it == voices_.end() || !Sounding(voice, it->second)) return;
+    if (it == voices_.end()) return;
     Voice& v = it->second;
+    if (v.waiting) {
+        v.pitch = KeyedPitch(pitch); // it starts at the pitch it has by then
+        return;
+    }
+    // A voice that is not waiting was started on an open device, whose format is known.
+    if (!canPitch_ || !Sounding(voice, v)) return;
     int key = PitchKey(pitch);
     float newPitch = static_cast<float>(key) / 1000.0f;
     if (key == PitchKey(v.pitch) || v.length <= 0) return;
@@ -246,13 +431,14 @@ void MixerAudio::SetPitch(int voice, float pitch) {
 }
 
 void MixerAudio::SetPaused(bool paused) {
-    if (!open_ || paused == paused_) return;
+    // While the device opens the pause is kept, and what starts later starts held.
+    if (device_ == Device::Failed || paused == paused_) return;
     uint64_t now = SDL_GetTicks64();
     if (paused) {
-        Mix_Pause(-1);
+        if (open_) Mix_Pause(-1);
         pauseStartedMs_ = now;
     } else {
-        Mix_Resume(-1);
+        if (open_) Mix_Resume(-1);
         pausedMs_ += now - pauseStartedMs_;
     }
     paused_ = paused;
@@ -261,6 +447,33 @@ void MixerAudio::SetPaused(bool paused) {
 int MixerAudio::ChannelOf(int voice) const {
     auto it = voices_.find(voice);
     return it != voices_.end() && Sounding(voice, it->second) ? it->second.channel : -1;
+}
+
+void MixerAudio::FadeOut() {
+    // Sound cut off mid-wave clicks. Only sound being heard can: held voices are silent.
+    if (!canPitch_ || paused_ || Mix_Playing(-1) == 0) return;
+    std::unique_lock lock(fadeMutex_);
+    fade_.store(kFadeAsked);
+    faded_.wait_for(lock, kLongestFade, [&] { return fade_.load() == kFaded; });
+}
+
+void MixerAudio::PostMix(void* self, uint8_t* stream, int len) {
+    // On the mixer's thread, after every voice is mixed: the last period fades out, the
+    // ones after it are silent until the device closes.
+    auto* audio = static_cast<MixerAudio*>(self);
+    int state = audio->fade_.load(std::memory_order_acquire);
+    if (state == kFadeNone || len <= 0) return;
+    std::span<int16_t> samples(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / sizeof(int16_t));
+    if (state == kFaded) {
+        std::fill(samples.begin(), samples.end(), int16_t{0});
+        return;
+    }
+    FadeToSilence(samples, audio->channels_);
+    {
+        std::lock_guard lock(audio->fadeMutex_);
+        audio->fade_.store(kFaded);
+    }
+    audio->faded_.notify_all();
 }
 
 } // namespace frontend

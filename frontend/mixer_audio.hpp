@@ -6,13 +6,28 @@
 //
 // It fails soft: without an audio device, or for a file that cannot be read, it writes one
 // log line and stays silent; the game runs the same (sources keep their own state).
+//
+// Nothing of it waits on the path to the first frame: the device opens on a loader thread
+// of its own, and long clips (the music) are read and converted there too. Short clips are
+// read on the spot once the device is open, so effects are never late. A voice asked for
+// before its clip (or the device) is ready waits: a loop starts from its beginning once the
+// clip is in, however late, since it belongs to the source's state; a one-shot that would
+// start more than kLatestStart after it was asked for is dropped, since the moment it
+// belonged to has passed (a tap heard a beat later still reads as the tap, later not).
+// Faults found by the loader are said on the game's thread, once each, as before.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -28,19 +43,34 @@ namespace frontend {
 // the last frame leads back into the first (for loops).
 std::vector<int16_t> ResampleForPitch(std::span<const int16_t> samples, int channels, double pitch, bool wrap);
 
+// Fades interleaved 16-bit frames from full volume at the first frame to silence at the
+// last, in a straight line, so that sound cut off after them does not click.
+void FadeToSilence(std::span<int16_t> samples, int channels);
+
 class MixerAudio : public engine::AudioBackend {
 public:
     using LogLine = std::function<void(const std::string&)>;
 
-    // Opens the default audio device; `assets` is where clip paths start. Faults go to
-    // `log` (standard error when none is given).
+    // Clips up to this size are read when first played; longer ones on the loader thread.
+    static constexpr uintmax_t kLoadOnTheSpotBytes = 512 * 1024;
+    // A one-shot whose clip is ready later than this after it was asked for is dropped.
+    static constexpr double kLatestStart = 0.25;
+
+    // Starts opening the default audio device on the loader thread; `assets` is where clip
+    // paths start. Faults go to `log` (standard error when none is given), always from the
+    // thread that calls the back end.
     explicit MixerAudio(std::filesystem::path assets, LogLine log = {});
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
-    // True when a device is open and sound is heard.
-    bool Ready() const { return open_; }
+    // True when a device is open and sound is heard; waits for the device to be opened.
+    bool Ready();
+    // Takes in what the loader has finished: says its faults and starts the voices that
+    // waited for it. The window calls it every frame; Play does it too.
+    void Update();
+    // Waits until the loader has done everything it was given, then Update.
+    void WaitForLoads();
 
     int Play(const engine::AudioClip& clip, float volume, float pitch, bool loop) override;
     void Stop(int voice) override;
@@ -63,6 +93,9 @@ private:
         size_t Frames(int channels) const { return samples.size() / static_cast<size_t>(channels); }
     };
     struct Voice {
+        bool waiting = false; // asked for before its clip or the device was ready
+        double askedAt = 0;   // mixer clock when it was asked for
+        float volume = 1;     // kept for a waiting voice
         int channel = -1;
         std::string path;
         bool loop = false;
@@ -75,20 +108,60 @@ private:
         ChunkPtr restChunk;
     };
 
+    enum class Device { Opening, Open, Failed };
+    // A clip as read by either thread: the sound, or null and the fault to say.
+    struct Loaded {
+        std::string path;
+        std::unique_ptr<Sound> sound;
+        std::string fault;
+    };
+    enum Fade : int { kFadeNone, kFadeAsked, kFaded };
+
+    void Work();
+    std::string OpenDevice(std::vector<std::string>& notes);
+    Loaded Read(const std::string& path) const;
+    void Adopt(Loaded loaded);
+    void Ask(const std::string& path);
+    bool ShortClip(const std::string& path) const;
     const Sound* Base(const std::string& path);
     const Sound* Pitched(const std::string& path, float pitch, bool loop);
     ChunkPtr Wrap(std::span<const int16_t> samples) const;
     int FreeChannel();
     void Sweep();
+    void StartWaiting();
+    bool Start(int id, Voice& v);
     bool Sounding(int id, const Voice& v) const;
     double Clock() const;
     void Say(const std::string& line) const;
+    void FadeOut();
+    static void PostMix(void* self, uint8_t* stream, int len);
 
     std::filesystem::path assets_;
     LogLine log_;
+
+    // Shared with the loader thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_; // the loader has work, or should end
+    std::condition_variable done_; // the loader has finished something
+    Device shared_ = Device::Opening;
+    std::vector<std::string> notes_; // lines the loader wants said
+    std::deque<std::string> queue_;  // clips to read, the one being read first
+    std::vector<Loaded> finished_;
+    bool quit_ = false;
+    std::thread loader_;
+    bool inited_ = false; // the loader started SDL's audio (read once it has ended)
+
+    // Fading out before the device closes, with the mixer's thread.
+    std::mutex fadeMutex_;
+    std::condition_variable faded_;
+    std::atomic<int> fade_{kFadeNone};
+
+    Device device_ = Device::Opening; // the game thread's view
     bool open_ = false;
     bool paused_ = false;
     bool saidBusy_ = false;
+    // The device's format: written by the loader before the device is seen open, read
+    // only after.
     int rate_ = 44100;
     int channels_ = 2;
     bool canPitch_ = false; // the device takes 16-bit samples, which the resampler makes
@@ -96,6 +169,7 @@ private:
     uint64_t pauseStartedMs_ = 0;
 
     std::map<std::string, std::unique_ptr<Sound>> base_; // null: the file failed (said once)
+    std::set<std::string> loading_;                      // handed to the loader, not back yet
     std::map<std::tuple<std::string, int, bool>, std::unique_ptr<Sound>> pitched_;
     std::unordered_map<int, Voice> voices_;
     std::vector<int> channelVoice_; // the voice each channel was last given

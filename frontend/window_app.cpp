@@ -44,13 +44,14 @@ GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions 
 
 GameWindow::~GameWindow() {
     // The world lets go of the sound before it goes; the renderer's textures go before the
-    // renderer, the renderer before the window.
+    // renderer, the renderer before the window. The window goes before the sound, which
+    // fades out and waits for the device to drain: the player sees it close at once.
     world_.SetAudioBackend(nullptr);
-    audio_.reset();
     touch_.reset();
     scene_.reset();
     renderer_.reset();
     window_.reset();
+    audio_.reset();
 }
 
 Letterbox GameWindow::Box() const {
@@ -71,6 +72,11 @@ int GameWindow::Open() {
         return exit_ = kExitNoWindow;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 180);
+    // The sound device opens on the back end's own thread while the rest starts; without
+    // one the game runs silent, and the back end says why.
+    audio_ =
+        std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
+    world_.SetAudioBackend(audio_.get());
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer_) {
@@ -86,10 +92,6 @@ int GameWindow::Open() {
     scene_ = std::make_unique<SceneRenderer>(renderer_.get(), options_.assets, font, world_.Log());
     if (!options_.rasterCache.empty()) scene_->Textures().UseRasterCache(options_.rasterCache);
     if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
-    // Without a device the game runs silent; the back end has said why.
-    audio_ =
-        std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
-    world_.SetAudioBackend(audio_.get());
 
     if (!options_.dataDir.empty()) {
         std::error_code ec;
@@ -166,6 +168,7 @@ void GameWindow::Present() {
 
 bool GameWindow::Step(double seconds) {
     if (!window_ || !running_ || exit_ != kExitDone) return false;
+    if (audio_) audio_->Update(); // voices whose clips the loader has just read start now
     SDL_Event e;
     while (running_ && SDL_PollEvent(&e)) HandleEvent(e);
     if (!running_) return false;

@@ -6,10 +6,12 @@
 #include <SDL_mixer.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "mixer_audio.hpp"
 
@@ -47,6 +49,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ResampleCase{"NoPitch", {1, 2}, 1, 0.0, false, {1, 2}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---------------------------------------------------------------- fading out
+
+struct FadeCase {
+    const char* name;
+    std::vector<int16_t> in;
+    int channels;
+    std::vector<int16_t> out;
+};
+
+struct Fade : ::testing::TestWithParam<FadeCase> {};
+
+TEST_P(Fade, GoesFromFullVolumeToSilenceInAStraightLine) {
+    const FadeCase& c = GetParam();
+    std::vector<int16_t> samples = c.in;
+    frontend::FadeToSilence(samples, c.channels);
+    EXPECT_EQ(samples, c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fade,
+    ::testing::Values(FadeCase{"Mono", {300, 300, 300, 300}, 1, {300, 200, 100, 0}},
+                      FadeCase{"Stereo", {-800, 800, -800, 800, -800, 800}, 2, {-800, 800, -400, 400, 0, 0}},
+                      FadeCase{"OneFrameIsTheLast", {1000, -1000}, 2, {0, 0}}, FadeCase{"Empty", {}, 2, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(ResampleLength, PitchedUpLoopOfTheCarEngine) {
     std::vector<int16_t> loop(88200 * 2); // two seconds of stereo at 44100
     for (size_t i = 0; i < loop.size(); ++i) loop[i] = static_cast<int16_t>(i % 1000);
@@ -75,10 +102,10 @@ std::string Le(uint32_t v, int bytes) {
     return s;
 }
 
-// One second of a quiet 440 Hz tone, mono 16-bit at 22050 Hz.
-std::string ToneWav() {
+// `seconds` of a quiet 440 Hz tone, mono 16-bit at 22050 Hz.
+std::string ToneWav(int seconds = 1) {
     std::string data;
-    for (int i = 0; i < 22050; ++i) {
+    for (int i = 0; i < 22050 * seconds; ++i) {
         auto v = static_cast<int16_t>(std::lround(3000 * std::sin(2 * 3.14159265358979 * 440 * i / 22050.0)));
         data += Le(static_cast<uint16_t>(v), 2);
     }
@@ -196,6 +223,118 @@ TEST_F(Mixer, PauseHoldsEveryVoiceAndThoseStartedWhileHeld) {
     mixer->SetPaused(false);
     EXPECT_EQ(Mix_Paused(mixer->ChannelOf(before)), 0);
     EXPECT_EQ(Mix_Paused(mixer->ChannelOf(during)), 0);
+}
+
+// ---------------------------------------------------------------- the loader thread
+
+// Twelve seconds of tone: more than is read on the spot, so the loader thread reads it.
+const engine::AudioClip kLong{"sounds/long.wav", 12.0};
+
+struct LongClip : Mixer {
+    void SetUp() override {
+        assets.Write("sounds/long.wav", ToneWav(12));
+        ASSERT_GT(std::filesystem::file_size(assets.dir / kLong.path), MixerAudio::kLoadOnTheSpotBytes);
+        Mixer::SetUp();
+    }
+};
+
+TEST_F(LongClip, ALoopWaitsForTheLoaderThenStartsWithWhatWasAskedMeanwhile) {
+    int v = mixer->Play(kLong, 1, 1, true);
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(mixer->ChannelOf(v), -1); // not read yet: no channel is taken
+    mixer->SetVolume(v, 0.25f);
+    mixer->SetPitch(v, 2);
+    mixer->WaitForLoads();
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_NE(Mix_Playing(ch), 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 32);
+    int devChannels = 0;
+    Mix_QuerySpec(nullptr, nullptr, &devChannels);
+    auto frame = static_cast<Uint32>(2 * devChannels); // 16-bit samples
+    int plain = mixer->Play(kLong, 1, 1, true);        // read by now: it starts at once
+    ASSERT_GE(mixer->ChannelOf(plain), 0);
+    EXPECT_EQ(ChunkBytes(v) / frame, static_cast<Uint32>(std::lround(ChunkBytes(plain) / frame / 2.0))); // pitch 2
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+TEST_F(LongClip, AOneShotStartsHeldWhenReadWhileTheSoundIsHeld) {
+    // The mixer's clock stands while held, so the one-shot is not late however long the read.
+    int v = mixer->Play(kLong, 1, 1, false);
+    mixer->SetPaused(true);
+    mixer->WaitForLoads();
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_NE(Mix_Paused(ch), 0);
+    mixer->SetPaused(false);
+    EXPECT_EQ(Mix_Paused(ch), 0);
+}
+
+TEST_F(LongClip, AOneShotReadTooLateIsDroppedAndALoopIsNot) {
+    int once = mixer->Play(kLong, 1, 1, false);
+    int loop = mixer->Play(kLong, 1, 1, true);
+    ASSERT_GT(once, 0);
+    std::this_thread::sleep_for(std::chrono::duration<double>(MixerAudio::kLatestStart + 0.05));
+    mixer->WaitForLoads();
+    EXPECT_EQ(mixer->ChannelOf(once), -1);
+    EXPECT_GE(mixer->ChannelOf(loop), 0);
+    mixer->Stop(once); // a dropped voice may still be named
+    EXPECT_GE(mixer->ChannelOf(loop), 0);
+}
+
+TEST_F(LongClip, AVoiceStoppedBeforeItsClipIsReadNeverSounds) {
+    int v = mixer->Play(kLong, 1, 1, true);
+    mixer->Stop(v);
+    mixer->WaitForLoads();
+    EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+TEST_F(LongClip, ADamagedLongFileIsSaidOnceOnTheCallersThread) {
+    assets.Write("sounds/long.wav", "RIFF....WAVEjunk" + std::string(MixerAudio::kLoadOnTheSpotBytes, 'x'));
+    std::vector<std::thread::id> sayers;
+    mixer.reset();
+    lines.clear();
+    mixer = std::make_unique<MixerAudio>(assets.dir, [&](const std::string& l) {
+        lines.push_back(l);
+        sayers.push_back(std::this_thread::get_id());
+    });
+    ASSERT_TRUE(mixer->Ready());
+    int v = mixer->Play(kLong, 1, 1, true);
+    mixer->WaitForLoads();
+    EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_EQ(mixer->Play(kLong, 1, 1, true), 0); // known bad now
+    mixer->WaitForLoads();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find((assets.dir / kLong.path).string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("cannot be read"), std::string::npos) << lines[0];
+    EXPECT_EQ(sayers[0], std::this_thread::get_id());
+}
+
+TEST_F(Mixer, WhatIsAskedForWhileTheDeviceOpensSoundsOnceItIsOpen) {
+    mixer.reset();
+    Open("dummy"); // no Ready: the device may still be opening
+    int v = mixer->Play(kTone, 0.5f, 1, true);
+    ASSERT_GT(v, 0);
+    mixer->WaitForLoads();
+    ASSERT_TRUE(mixer->Ready());
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 64);
+}
+
+TEST_F(Mixer, WhatIsAskedForWhenNoDeviceOpensIsDroppedAndNothingWaits) {
+    mixer.reset();
+    lines.clear();
+    Open("no-such-driver");
+    int v = mixer->Play(kTone, 1, 1, true);
+    mixer->SetPaused(true);
+    mixer->WaitForLoads(); // ends although the loader has stopped
+    EXPECT_FALSE(mixer->Ready());
+    EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_EQ(mixer->Play(kTone, 1, 1, true), 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("no audio device"), std::string::npos) << lines[0];
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // pointer reaching the world, quitting, and a bad first scene.
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+#include <cmath>
+#include <fstream>
+
 #include "frontend_support.hpp"
 #include "window_app.hpp"
 
@@ -84,6 +88,51 @@ TEST_F(WindowLoop, SoundHoldsWhileTheWindowIsAway) {
     w.Step(1.0 / 60);
     EXPECT_EQ(Mix_Paused(channel), 0);
     w.Audio()->Stop(voice);
+}
+
+// Ten seconds of a quiet tone, mono 16-bit at 44100 Hz: longer than the sound back end
+// reads on the spot.
+std::string LongToneWav() {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return out;
+    };
+    std::string data;
+    for (int i = 0; i < 441000; ++i) data += le(static_cast<uint16_t>(std::lround(2000 * std::sin(i * 0.0627))), 2);
+    std::string fmt = "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(44100, 4) + le(88200, 4) + le(2, 2) + le(16, 2);
+    return "RIFF" + le(static_cast<uint32_t>(4 + fmt.size() + 8 + data.size()), 4) + "WAVE" + fmt + "data" +
+           le(static_cast<uint32_t>(data.size()), 4) + data;
+}
+
+TEST_F(WindowLoop, MusicAskedForInTheFirstFrameStartsInALaterFrameOfItsOwn) {
+    ASSERT_TRUE(video.Ok()) << video.Error();
+    auto dir = std::filesystem::temp_directory_path() / ("brimlow-window-music-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "sounds");
+    std::ofstream(dir / "sounds/music.wav", std::ios::binary) << LongToneWav();
+    ASSERT_GT(std::filesystem::file_size(dir / "sounds/music.wav"), frontend::MixerAudio::kLoadOnTheSpotBytes);
+    std::ofstream(dir / "scenes/Music.json") << R"({"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+         "components": [{"type": "Camera", "orthographicSize": 5}]},
+        {"name": "Music", "components": [
+            {"type": "AudioSource", "clip": "sounds/music.wav", "loop": true, "playOnStart": true}]}]})";
+    {
+        frontend::WindowOptions o = Options("Music");
+        o.assets = dir;
+        frontend::GameWindow w(frontend_support::Registry(), o);
+        ASSERT_EQ(w.Open(), frontend::kExitDone);
+        if (!w.Audio()->Ready()) GTEST_SKIP() << "no dummy audio device";
+        ASSERT_TRUE(w.Step(1.0 / 60)); // the source asks for its clip; the loader reads it
+        // Only the window's frames go on: one of them takes the clip in and starts it.
+        for (int i = 0; i < 2000 && Mix_Playing(-1) == 0; ++i) {
+            SDL_Delay(5);
+            ASSERT_TRUE(w.Step(1.0 / 60));
+        }
+        EXPECT_EQ(Mix_Playing(-1), 1);
+        EXPECT_TRUE(w.World().Log().Warnings().empty()) << w.World().Log().Warnings()[0];
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(WindowLoop, APointerHeldWhenTheWindowGoesAwayIsLetGo) {
