@@ -1,4 +1,5 @@
 // Physics contacts, pointer presses and releases, and the point pick, as game code relies on them.
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -366,6 +367,128 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
         c.change(zone, part, false);
         lab.Step();
         EXPECT_EQ(lab.Take(), (Events{"zone:exit part", "part:exit zone"})) << c.what << ": back as it was";
+    }
+}
+
+// ---------------------------------------------------------------- sleeping bodies
+
+// Whether every moving body of the world has fallen asleep (bodies at rest do after half a
+// second), so a test knows its change reaches a sleeping body.
+bool AllAsleep(World& world) {
+    for (const b2Body* b = world.Physics().Box2DWorld().GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake()) return false;
+    return true;
+}
+
+TEST(SleepingBodies, SeeTriggersTheGameBringsOntoThemAndTakesAway) {
+    struct Case {
+        const char* what;
+        Vec3 start; // of the zone's holder; the zone sits at its origin
+        std::function<void(SceneObject& holder, SceneObject& zone, bool on)> change;
+    };
+    const std::vector<Case> cases{
+        {"static trigger moved",
+         {5, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) {
+             z.SetPosition({on ? 0.0f : 5.0f, 0, 0});
+         }},
+        {"its parent moved",
+         {5, 0, 0},
+         [](SceneObject& h, SceneObject&, bool on) {
+             h.SetPosition({on ? 0.0f : 5.0f, 0, 0});
+         }},
+        {"trigger grown",
+         {2, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) {
+             z.GetComponent<BoxCollider>()->size = on ? Vec2{5, 1} : Vec2{1, 1};
+         }},
+        {"trigger activated", {0, 0, 0}, [](SceneObject&, SceneObject& z, bool on) { z.SetActive(on); }},
+        {"collider enabled",
+         {0, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) { z.GetComponent<Collider>()->SetEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& holder = lab.world.CreateObject("holder");
+        holder.SetPosition(c.start);
+        SceneObject& zone = lab.world.CreateObject("zone", &holder);
+        zone.SetActive(false);
+        zone.AddComponent<BoxCollider>()->isTrigger = true;
+        lab.Listen(zone);
+        zone.SetActive(true);
+        if (std::string(c.what) == "trigger activated") zone.SetActive(false);
+        if (std::string(c.what) == "collider enabled") zone.GetComponent<Collider>()->SetEnabled(false);
+        lab.Step(40);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what << ": apart to begin with";
+        ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
+        c.change(holder, zone, true);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+        lab.Step(40);
+        EXPECT_EQ(lab.Take({":exit "}), Events{}) << c.what << ": stays while the ball sleeps in it";
+        c.change(holder, zone, false);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"})) << c.what << ": taken away";
+    }
+}
+
+TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
+    struct Case {
+        const char* what;
+        BodyType support;
+        std::function<void(World&, SceneObject& support)> change;
+        float direction; // of the box's move after the change: -1 down, +1 up
+    };
+    const std::vector<Case> cases{
+        {"floor's collider disabled", BodyType::Static,
+         [](World&, SceneObject& f) { f.GetComponent<Collider>()->SetEnabled(false); }, -1},
+        {"floor deactivated", BodyType::Static, [](World&, SceneObject& f) { f.SetActive(false); }, -1},
+        {"floor destroyed", BodyType::Static, [](World& w, SceneObject& f) { w.Destroy(f); }, -1},
+        {"floor moved down", BodyType::Static,
+         [](World&, SceneObject& f) {
+             f.SetPosition({0, -5, 0});
+         },
+         -1},
+        {"platform moved aside", BodyType::Kinematic,
+         [](World&, SceneObject& f) {
+             f.SetPosition({20, -0.5f, 0});
+         },
+         -1},
+        {"floor's collider shifted aside", BodyType::Static,
+         [](World&, SceneObject& f) {
+             auto* c = f.GetComponent<BoxCollider>();
+             c->size = {1, 1};
+             c->offset = {4, 0};
+         },
+         -1},
+        {"gravity turned up", BodyType::Static,
+         [](World& w, SceneObject&) {
+             w.Physics().SetGravity({0, 9.81f});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& floor = lab.world.CreateObject("floor");
+        floor.SetActive(false);
+        floor.SetPosition({0, -0.5f, 0});
+        floor.AddComponent<BoxCollider>()->size = {10, 1};
+        if (c.support != BodyType::Static) floor.AddComponent<RigidBody>()->bodyType = c.support;
+        floor.SetActive(true);
+        SceneObject& box = lab.world.CreateObject("box");
+        box.SetActive(false);
+        box.SetPosition({0, 0.5f, 0});
+        box.AddComponent<BoxCollider>();
+        box.AddComponent<RigidBody>();
+        box.SetActive(true);
+        lab.Step(60);
+        ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
+        float rest = box.Position().y;
+        ASSERT_NEAR(rest, 0.5f, 0.05f) << c.what << ": resting on the floor";
+        c.change(lab.world, floor);
+        lab.Step(10);
+        EXPECT_GT((box.Position().y - rest) * c.direction, 0.1f) << c.what;
     }
 }
 
