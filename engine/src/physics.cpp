@@ -647,25 +647,39 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     // The lists Contacts fills, kept from step to step so a step allocates nothing.
-    std::vector<ContactEvent> earlyEvents, enterEvents, stayEvents, collisionEvents, exitEvents;
+    std::vector<ContactEvent> earlyEvents, enterEvents, collisionEvents, exitEvents;
 
     void Contacts(std::vector<ContactEvent>& out) {
+        out.clear();
+        if (recorded.empty()) {
+            // Nothing began or ended: every pair still touches and its triggers stay.
+            bool gone = false;
+            for (const Pair& p : pairs) {
+                gone = gone || !p.a.Get() || !p.b.Get();
+                if (!p.trigger) continue;
+                out.push_back({ContactKind::TriggerStay, p.a, p.b});
+                out.push_back({ContactKind::TriggerStay, p.b, p.a});
+            }
+            if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
+            return;
+        }
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
-        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents}) l->clear();
+        for (auto* l : {&earlyEvents, &enterEvents, &collisionEvents, &exitEvents}) l->clear();
         for (auto& p : pairs) p.changed = false;
         for (auto& r : recorded)
             Count(r, enterEvents, collisionEvents, (r.inStep || r.begin) ? exitEvents : earlyEvents);
         recorded.clear();
-        for (auto& p : pairs)
+        out.insert(out.end(), earlyEvents.begin(), earlyEvents.end());
+        out.insert(out.end(), enterEvents.begin(), enterEvents.end());
+        for (const Pair& p : pairs)
             if (p.trigger && p.touching > 0 && !p.changed) {
-                stayEvents.push_back({ContactKind::TriggerStay, p.a, p.b});
-                stayEvents.push_back({ContactKind::TriggerStay, p.b, p.a});
+                out.push_back({ContactKind::TriggerStay, p.a, p.b});
+                out.push_back({ContactKind::TriggerStay, p.b, p.a});
             }
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
-        out.clear();
-        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents})
-            out.insert(out.end(), l->begin(), l->end());
+        out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
+        out.insert(out.end(), exitEvents.begin(), exitEvents.end());
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits

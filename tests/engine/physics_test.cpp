@@ -285,6 +285,51 @@ TEST(TriggerContacts, TimeScaleZeroRunsNoStepAndNoContacts) {
               (Events{"ball:physics", "zone:physics", "ball:enter zone", "zone:enter ball"}));
 }
 
+// Stays are told only to classes with a stay handler of their own or from a base, including
+// one added mid-play; the others on the same object still get their enters and exits.
+struct EntersAndExits : Component {
+    int enters = 0, exits = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
+struct Stays : Component {
+    int stays = 0;
+    void OnTriggerStay(Collider&) override { ++stays; }
+};
+struct StaysFromABase : Stays {};
+
+TEST(TriggerContacts, StaysGoToEveryClassWithAStayHandler) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    EXPECT_FALSE(reg.Add<EntersAndExits>("EntersAndExits").hasTriggerStay);
+    EXPECT_TRUE(reg.Add<Stays>("Stays").hasTriggerStay);
+    EXPECT_TRUE(reg.Add<StaysFromABase>("StaysFromABase").hasTriggerStay);
+    World world{reg, WorldConfig{}};
+    SceneObject& zone = world.CreateObject("zone");
+    zone.SetActive(false);
+    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    zone.SetActive(true);
+    auto* both = zone.AddComponent<EntersAndExits>();
+    auto* stays = zone.AddComponent<Stays>();
+    auto* based = zone.AddComponent<StaysFromABase>();
+    SceneObject& ball = world.CreateObject("ball");
+    ball.SetActive(false);
+    ball.AddComponent<CircleCollider>();
+    ball.AddComponent<RigidBody>()->gravityScale = 0;
+    ball.SetActive(true);
+    for (int i = 0; i < 2; ++i) world.Frame(kStep);
+    // The ball had no stay handler when its stays began; one added now gets the rest.
+    auto* late = ball.AddComponent<Stays>();
+    for (int i = 0; i < 2; ++i) world.Frame(kStep);
+    ball.SetPosition({5, 0, 0});
+    world.Frame(kStep);
+    EXPECT_EQ(both->enters, 1);
+    EXPECT_EQ(both->exits, 1);
+    EXPECT_EQ(stays->stays, 3);
+    EXPECT_EQ(based->stays, 3);
+    EXPECT_EQ(late->stays, 2);
+}
+
 TEST(TriggerContacts, DisabledComponentsStillGetContactEvents) {
     Lab lab;
     SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
