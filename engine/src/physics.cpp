@@ -59,6 +59,7 @@ float ZAngle(const SceneObject& o) {
 
 struct Pose {
     float x = 0, y = 0, angle = 0;
+    float z = 0; // the object's depth, kept so a write-back need not read the position
     bool Near(const Pose& o) const {
         return std::fabs(x - o.x) < 1e-6f && std::fabs(y - o.y) < 1e-6f && std::fabs(angle - o.angle) < 1e-6f;
     }
@@ -66,7 +67,7 @@ struct Pose {
 
 Pose PoseOf(const SceneObject& o) {
     Vec3 p = o.Position();
-    return {p.x, p.y, ZAngle(o)};
+    return {p.x, p.y, ZAngle(o), p.z};
 }
 
 // The part of an object's world transform that shapes outlines in its body's space: where
@@ -556,6 +557,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             Disturbed(rec.body);
             rec.synced = p;
         }
+        rec.synced.z = p.z;
         rec.version = o->TransformVersion();
     }
 
@@ -593,7 +595,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         for (BodyRec* rec : bodyList) {
             if (rec->body->GetType() == b2_staticBody) continue;
             b2Vec2 p = rec->body->GetPosition();
-            Pose now{p.x, p.y, rec->body->GetAngle()};
+            Pose now{p.x, p.y, rec->body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
             SceneObject* o = rec->owner.Get();
             if (!o) continue;
@@ -601,8 +603,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
             // next sync to check, as an object tilted out of the plane may see one.
             bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
             bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
-            Vec3 old = o->Position();
-            o->SetPosition({p.x, p.y, old.z});
+            // Every change of the object's transform since the last sync was synced in just
+            // before the step, depth included.
+            o->SetPosition({p.x, p.y, now.z});
             if (turned) {
                 Vec3 e = o->EulerAngles();
                 o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
