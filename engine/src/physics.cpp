@@ -136,8 +136,9 @@ ShapeKind KindOf(const Collider& c) {
     return ShapeKind::Other;
 }
 
-// Whether the collider's fields still are `f`; the kind was found once, so no casts here.
-bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
+// Whether the collider's fields still are `f`; the kind was found once, so no casts here. Every
+// step asks it of every collider, so it is kept inline.
+[[gnu::always_inline]] inline bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
     if (!(c.offset == f.offset)) return false;
     switch (kind) {
         case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
@@ -155,7 +156,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct BodyRec {
         ObjRef owner;
         const SceneObject* key = nullptr; // the owner, as the body map knows it
-        SceneObject* live = nullptr;      // the owner as SyncIn last found it, for its colliders
+        SceneObject* live = nullptr;      // the owner as SyncIn found it, for its colliders and the write-back
         b2Body* body = nullptr;
         CompRef<RigidBody> rb;
         int fixtures = 0;
@@ -168,6 +169,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
+        // Whether the collider sits on its body's own object: then the owner being there
+        // means the collider is too (an object keeps its components while it lives), and
+        // its outline never moves against the body.
+        bool onOwner = false;
+        Collider* raw = nullptr;
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
         // What the outline was last worked out from: when none of it changed, the outline
@@ -510,6 +516,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         auto rec = std::make_unique<ColliderRec>();
         rec->collider = c.RefAs<Collider>();
         rec->body = &EnsureBody(BodyOwner(c.Object()));
+        rec->onOwner = rec->body->key == &c.Object();
+        rec->raw = &c;
         SyncBody(*rec->body);
         RefreshFrame(*rec->body);
         BuildFixtures(*rec);
@@ -570,19 +578,23 @@ struct PhysicsWorld::Impl : b2ContactListener {
             RefreshFrame(*rec, *owner);
         }
         for (ColliderRec* rec : colliderList) {
-            Collider* c = rec->collider.Get();
+            const SceneObject* owner = rec->body->live;
+            Collider* c = owner && rec->onOwner ? rec->raw : rec->collider.Get();
             if (!c) continue;
             // Most colliders neither changed nor moved against their body: note the
             // versions seen and go on without a call.
-            const SceneObject* owner = rec->body->live;
             if (owner && rec->frameGen == rec->body->frameGen) {
-                uint64_t objectVersion = c->Object().TransformVersion();
-                uint64_t ownerVersion = owner->TransformVersion();
-                if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
-                    SameFields(*c, rec->kind, rec->fields)) {
-                    rec->objectVersion = objectVersion;
-                    rec->ownerVersion = ownerVersion;
-                    continue;
+                if (rec->onOwner) {
+                    if (SameFields(*c, rec->kind, rec->fields)) continue;
+                } else {
+                    uint64_t objectVersion = c->Object().TransformVersion();
+                    uint64_t ownerVersion = owner->TransformVersion();
+                    if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
+                        SameFields(*c, rec->kind, rec->fields)) {
+                        rec->objectVersion = objectVersion;
+                        rec->ownerVersion = ownerVersion;
+                        continue;
+                    }
                 }
             }
             Reshape(*rec, *c);
@@ -597,7 +609,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             b2Vec2 p = rec->body->GetPosition();
             Pose now{p.x, p.y, rec->body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
-            SceneObject* o = rec->owner.Get();
+            SceneObject* o = rec->live; // found by the sync just before the step
             if (!o) continue;
             // Moving the body in the plane leaves its frame as it is; a turn is left to the
             // next sync to check, as an object tilted out of the plane may see one.
