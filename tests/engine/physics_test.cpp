@@ -415,6 +415,52 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
     }
 }
 
+// A trigger on its own object (a static body of its own) brought onto a ball in every way
+// that changes what its body is or where it sits.
+TEST(TriggerContacts, ATriggerOnItsOwnObjectIsFollowedThroughEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, SceneObject& zone)> change;
+        int steps; // to reach the ball
+    };
+    const std::vector<Case> cases{
+        {"moved",
+         [](World&, SceneObject& z) {
+             z.SetPosition({0, 0, 0});
+         },
+         1},
+        {"re-parented, then its new parent moved",
+         [](World& w, SceneObject& z) {
+             SceneObject& holder = w.CreateObject("holder");
+             holder.SetPosition({5, 0, 0});
+             z.SetParent(&holder);
+             holder.SetPosition({0, 0, 0});
+         },
+         1},
+        {"given a rigid body and sent towards the ball",
+         [](World&, SceneObject& z) {
+             z.AddComponent<RigidBody>()->SetVelocity({-50, 0});
+         },
+         10},
+        {"grown",
+         [](World&, SceneObject& z) {
+             z.GetComponent<BoxCollider>()->size = {11, 1};
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, true});
+        lab.Step(3);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what;
+        c.change(lab.world, zone);
+        lab.Step(c.steps);
+        Events enters = lab.Take({":enter "});
+        EXPECT_EQ(enters, (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------- sleeping bodies
 
 // Whether every moving body of the world has fallen asleep (bodies at rest do after half a
