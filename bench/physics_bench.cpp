@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -343,9 +344,19 @@ void RunPhysics(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(scene.Counts().Total()), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(RunPhysics<EngineScene, Layout::Apart>)->Name("Physics50Apart/ours");
-BENCHMARK(RunPhysics<BareScene, Layout::Apart>)->Name("Physics50Apart/baseline");
-BENCHMARK(RunPhysics<EngineScene, Layout::Contacts>)->Name("Physics50Contacts/ours");
-BENCHMARK(RunPhysics<BareScene, Layout::Contacts>)->Name("Physics50Contacts/baseline");
+// BENCH_ITERATIONS fixes the iterations (bench/callgrind and valgrind runs count
+// instructions over a known number of them).
+benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
+    return b;
+}
+
+const bool registered = [] {
+    Fixed(benchmark::RegisterBenchmark("Physics50Apart/ours", RunPhysics<EngineScene, Layout::Apart>));
+    Fixed(benchmark::RegisterBenchmark("Physics50Apart/baseline", RunPhysics<BareScene, Layout::Apart>));
+    Fixed(benchmark::RegisterBenchmark("Physics50Contacts/ours", RunPhysics<EngineScene, Layout::Contacts>));
+    Fixed(benchmark::RegisterBenchmark("Physics50Contacts/baseline", RunPhysics<BareScene, Layout::Contacts>));
+    return true;
+}();
 
 } // namespace

@@ -250,7 +250,6 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
 class BareScene : public b2ContactListener {
 public:
     explicit BareScene(const b2World& from) : world_(from.GetGravity()) {
-        world_.SetAllowSleeping(false);
         world_.SetContactListener(this);
         for (const b2Body* b = from.GetBodyList(); b; b = b->GetNext()) bodies_.push_back(b);
         // Box2D lists bodies newest first; build them oldest first, as the engine did.
@@ -294,7 +293,7 @@ private:
         def.gravityScale = b.GetGravityScale();
         def.fixedRotation = b.IsFixedRotation();
         def.bullet = b.IsBullet();
-        def.awake = b.IsAwake();
+        def.awake = true; // so the first step begins every contact afresh; resting bodies fall asleep again
         def.enabled = b.IsEnabled();
         b2Body* body = world_.CreateBody(&def);
         for (const b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext()) {

@@ -59,6 +59,7 @@ float ZAngle(const SceneObject& o) {
 
 struct Pose {
     float x = 0, y = 0, angle = 0;
+    float z = 0; // the object's depth, kept so a write-back need not read the position
     bool Near(const Pose& o) const {
         return std::fabs(x - o.x) < 1e-6f && std::fabs(y - o.y) < 1e-6f && std::fabs(angle - o.angle) < 1e-6f;
     }
@@ -66,7 +67,7 @@ struct Pose {
 
 Pose PoseOf(const SceneObject& o) {
     Vec3 p = o.Position();
-    return {p.x, p.y, ZAngle(o)};
+    return {p.x, p.y, ZAngle(o), p.z};
 }
 
 // The part of an object's world transform that shapes outlines in its body's space: where
@@ -135,8 +136,9 @@ ShapeKind KindOf(const Collider& c) {
     return ShapeKind::Other;
 }
 
-// Whether the collider's fields still are `f`; the kind was found once, so no casts here.
-bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
+// Whether the collider's fields still are `f`; the kind was found once, so no casts here. Every
+// step asks it of every collider, so it is kept inline.
+[[gnu::always_inline]] inline bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
     if (!(c.offset == f.offset)) return false;
     switch (kind) {
         case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
@@ -153,6 +155,8 @@ bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
 struct PhysicsWorld::Impl : b2ContactListener {
     struct BodyRec {
         ObjRef owner;
+        const SceneObject* key = nullptr; // the owner, as the body map knows it
+        SceneObject* live = nullptr;      // the owner as SyncIn found it, for its colliders and the write-back
         b2Body* body = nullptr;
         CompRef<RigidBody> rb;
         int fixtures = 0;
@@ -165,6 +169,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
+        // Whether the collider sits on its body's own object: then the owner being there
+        // means the collider is too (an object keeps its components while it lives), and
+        // its outline never moves against the body.
+        bool onOwner = false;
+        Collider* raw = nullptr;
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
         // What the outline was last worked out from: when none of it changed, the outline
@@ -195,20 +204,53 @@ struct PhysicsWorld::Impl : b2ContactListener {
     b2World b2{b2Vec2(0.0f, -9.81f)};
     std::unordered_map<const SceneObject*, std::unique_ptr<BodyRec>> bodies;
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
+    // The same records in the order they were made, walked by every step.
+    std::vector<BodyRec*> bodyList;
+    std::vector<ColliderRec*> colliderList;
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
 
-    explicit Impl(World& w) : world(w) {
-        b2.SetContactListener(this);
-        // A sleeping body ignores a static trigger moved onto it; the scenes are small, so
-        // every body stays awake and moves by position always count at the next step.
-        b2.SetAllowSleeping(false);
-    }
+    // Bodies at rest fall asleep and cost the step nothing. Box2D wakes a body when
+    // something it simulates touches it, but not when the game moves, reshapes or takes
+    // away a body beside it: Disturb (before such a change) and Disturbed (after it) wake
+    // the bodies it touched and the ones it now overlaps.
+    explicit Impl(World& w) : world(w) { b2.SetContactListener(this); }
 
     ~Impl() override { b2.SetContactListener(nullptr); }
 
     static ColliderRec* RecOf(b2Fixture* f) { return reinterpret_cast<ColliderRec*>(f->GetUserData().pointer); }
+
+    // Before the game moves, reshapes or strips a body: wakes it and the bodies touching it,
+    // which may lose their support or their contact.
+    static void Disturb(b2Body* body) {
+        if (body->GetType() != b2_staticBody) body->SetAwake(true);
+        for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
+            if (e->other->GetType() != b2_staticBody) e->other->SetAwake(true);
+    }
+    // After such a change: a moving body is kept awake, and it finds what it now overlaps
+    // by itself; a static one cannot be awake, so the bodies it now overlaps are woken.
+    void Disturbed(b2Body* body) {
+        if (body->GetType() != b2_staticBody) {
+            body->SetAwake(true);
+            return;
+        }
+        struct Waker : b2QueryCallback {
+            const b2Body* self = nullptr;
+            bool ReportFixture(b2Fixture* f) override {
+                b2Body* other = f->GetBody();
+                if (other != self && other->GetType() != b2_staticBody) other->SetAwake(true);
+                return true;
+            }
+        } waker;
+        waker.self = body;
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+            for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) b2.QueryAABB(&waker, f->GetAABB(i));
+    }
+    void WakeAll() {
+        for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
+            if (b->GetType() != b2_staticBody) b->SetAwake(true);
+    }
 
     void Record(b2Contact* contact, bool begin) {
         ColliderRec* a = RecOf(contact->GetFixtureA());
@@ -254,22 +296,22 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec->rb = rb->RefAs<RigidBody>();
         }
         rec->body = b2.CreateBody(&def);
+        rec->key = &owner;
         rec->synced = p;
         rec->version = owner.TransformVersion();
         rec->frame = FrameOf(owner);
         rec->frameVersion = rec->version;
         BodyRec& ref = *rec;
+        bodyList.push_back(&ref);
         bodies.emplace(&owner, std::move(rec));
         return ref;
     }
 
     void DropBodyIfEmpty(BodyRec& rec) {
         if (rec.fixtures > 0 || rec.rb.Get()) return;
-        const SceneObject* key = nullptr;
-        for (auto& [k, v] : bodies)
-            if (v.get() == &rec) key = k;
+        std::erase(bodyList, &rec);
         b2.DestroyBody(rec.body);
-        bodies.erase(key);
+        bodies.erase(rec.key);
     }
 
     // The collider's outline in its body's space: polygons as vertex lists, circles as
@@ -408,9 +450,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec.fixtures.push_back(rec.body->body->CreateFixture(&fd));
             ++rec.body->fixtures;
         }
+        if (!rec.fixtures.empty()) Disturbed(rec.body->body);
     }
 
     void ClearFixtures(ColliderRec& rec) {
+        if (!rec.fixtures.empty()) Disturb(rec.body->body);
         for (b2Fixture* f : rec.fixtures) {
             rec.body->body->DestroyFixture(f); // reports the end of its contacts
             --rec.body->fixtures;
@@ -449,6 +493,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             BuildFixtures(rec);
             return;
         }
+        Disturb(rec.body->body);
         for (size_t i = 0; i < parts.size(); ++i) {
             b2Shape* shape = rec.fixtures[i]->GetShape();
             if (parts[i].size() == 1) {
@@ -463,6 +508,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec.body->body->ResetMassData();
         // Re-synchronises the fixtures' bounds in the broad phase.
         rec.body->body->SetTransform(rec.body->body->GetPosition(), rec.body->body->GetAngle());
+        Disturbed(rec.body->body);
     }
 
     void Add(Collider& c) {
@@ -470,9 +516,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
         auto rec = std::make_unique<ColliderRec>();
         rec->collider = c.RefAs<Collider>();
         rec->body = &EnsureBody(BodyOwner(c.Object()));
+        rec->onOwner = rec->body->key == &c.Object();
+        rec->raw = &c;
         SyncBody(*rec->body);
         RefreshFrame(*rec->body);
         BuildFixtures(*rec);
+        colliderList.push_back(rec.get());
         colliders.emplace(&c, std::move(rec));
     }
 
@@ -482,6 +531,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         ColliderRec& rec = *it->second;
         BodyRec* body = rec.body;
         ClearFixtures(rec);
+        std::erase(colliderList, &rec);
         colliders.erase(it);
         DropBodyIfEmpty(*body);
     }
@@ -489,7 +539,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // Re-homes the colliders at and below `owner` after its rigid body came or went.
     void Rehome(SceneObject& owner) {
         std::vector<Collider*> moved;
-        for (auto& [col, rec] : colliders) {
+        for (ColliderRec* rec : colliderList) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
             for (SceneObject* p = &c->Object(); p; p = p->Parent())
@@ -510,48 +560,70 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (o->TransformVersion() == rec.version) return;
         Pose p = PoseOf(*o);
         if (!p.Near(rec.synced)) {
+            Disturb(rec.body);
             rec.body->SetTransform(b2Vec2(p.x, p.y), p.angle);
-            rec.body->SetAwake(true);
+            Disturbed(rec.body);
             rec.synced = p;
         }
+        rec.synced.z = p.z;
         rec.version = o->TransformVersion();
     }
 
     void SyncIn() {
-        for (auto& [k, rec] : bodies) {
+        for (BodyRec* rec : bodyList) {
             SceneObject* owner = rec->owner.Get();
+            rec->live = owner;
             if (!owner) continue;
             SyncBody(*rec, *owner);
             RefreshFrame(*rec, *owner);
         }
-        for (auto& [k, rec] : colliders) {
-            Collider* c = rec->collider.Get();
+        for (ColliderRec* rec : colliderList) {
+            const SceneObject* owner = rec->body->live;
+            Collider* c = owner && rec->onOwner ? rec->raw : rec->collider.Get();
             if (!c) continue;
+            // Most colliders neither changed nor moved against their body: note the
+            // versions seen and go on without a call.
+            if (owner && rec->frameGen == rec->body->frameGen) {
+                if (rec->onOwner) {
+                    if (SameFields(*c, rec->kind, rec->fields)) continue;
+                } else {
+                    uint64_t objectVersion = c->Object().TransformVersion();
+                    uint64_t ownerVersion = owner->TransformVersion();
+                    if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
+                        SameFields(*c, rec->kind, rec->fields)) {
+                        rec->objectVersion = objectVersion;
+                        rec->ownerVersion = ownerVersion;
+                        continue;
+                    }
+                }
+            }
             Reshape(*rec, *c);
         }
     }
 
+    // Writes back the bodies that moved: awake ones, and those that fell asleep in the
+    // step (after their last move).
     void WriteBack() {
-        for (auto& [k, rec] : bodies) {
-            if (rec->body->GetType() == b2_staticBody || !rec->body->IsAwake()) continue;
-            SceneObject* o = rec->owner.Get();
-            if (!o) continue;
+        for (BodyRec* rec : bodyList) {
+            if (rec->body->GetType() == b2_staticBody) continue;
             b2Vec2 p = rec->body->GetPosition();
-            Pose now{p.x, p.y, rec->body->GetAngle()};
-            if (!now.Near(rec->synced)) {
-                // Moving the body in the plane leaves its frame as it is; a turn is left to
-                // the next sync to check, as an object tilted out of the plane may see one.
-                bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
-                bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
-                Vec3 old = o->Position();
-                o->SetPosition({p.x, p.y, old.z});
-                if (turned) {
-                    Vec3 e = o->EulerAngles();
-                    o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
-                }
-                rec->synced = now;
-                if (frameKnown) rec->frameVersion = o->TransformVersion();
+            Pose now{p.x, p.y, rec->body->GetAngle(), rec->synced.z};
+            if (now.Near(rec->synced)) continue;
+            SceneObject* o = rec->live; // found by the sync just before the step
+            if (!o) continue;
+            // Moving the body in the plane leaves its frame as it is; a turn is left to the
+            // next sync to check, as an object tilted out of the plane may see one.
+            bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
+            bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
+            // Every change of the object's transform since the last sync was synced in just
+            // before the step, depth included.
+            o->SetPosition({p.x, p.y, now.z});
+            if (turned) {
+                Vec3 e = o->EulerAngles();
+                o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
             }
+            rec->synced = now;
+            if (frameKnown) rec->frameVersion = o->TransformVersion();
             rec->version = o->TransformVersion();
         }
     }
@@ -590,25 +662,39 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     // The lists Contacts fills, kept from step to step so a step allocates nothing.
-    std::vector<ContactEvent> earlyEvents, enterEvents, stayEvents, collisionEvents, exitEvents;
+    std::vector<ContactEvent> earlyEvents, enterEvents, collisionEvents, exitEvents;
 
     void Contacts(std::vector<ContactEvent>& out) {
+        out.clear();
+        if (recorded.empty()) {
+            // Nothing began or ended: every pair still touches and its triggers stay.
+            bool gone = false;
+            for (const Pair& p : pairs) {
+                gone = gone || !p.a.Get() || !p.b.Get();
+                if (!p.trigger) continue;
+                out.push_back({ContactKind::TriggerStay, p.a, p.b});
+                out.push_back({ContactKind::TriggerStay, p.b, p.a});
+            }
+            if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
+            return;
+        }
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
-        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents}) l->clear();
+        for (auto* l : {&earlyEvents, &enterEvents, &collisionEvents, &exitEvents}) l->clear();
         for (auto& p : pairs) p.changed = false;
         for (auto& r : recorded)
             Count(r, enterEvents, collisionEvents, (r.inStep || r.begin) ? exitEvents : earlyEvents);
         recorded.clear();
-        for (auto& p : pairs)
+        out.insert(out.end(), earlyEvents.begin(), earlyEvents.end());
+        out.insert(out.end(), enterEvents.begin(), enterEvents.end());
+        for (const Pair& p : pairs)
             if (p.trigger && p.touching > 0 && !p.changed) {
-                stayEvents.push_back({ContactKind::TriggerStay, p.a, p.b});
-                stayEvents.push_back({ContactKind::TriggerStay, p.b, p.a});
+                out.push_back({ContactKind::TriggerStay, p.a, p.b});
+                out.push_back({ContactKind::TriggerStay, p.b, p.a});
             }
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
-        out.clear();
-        for (auto* l : {&earlyEvents, &enterEvents, &stayEvents, &collisionEvents, &exitEvents})
-            out.insert(out.end(), l->begin(), l->end());
+        out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
+        out.insert(out.end(), exitEvents.begin(), exitEvents.end());
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
@@ -659,12 +745,14 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     impl_->EnsureBody(owner); // a body without colliders still moves by its velocity
     auto& rec = *impl_->bodies[&owner];
     rec.rb = b.RefAs<RigidBody>();
+    Impl::Disturb(rec.body);
     rec.body->SetType(ToBox2D(b.bodyType));
     rec.body->SetGravityScale(b.gravityScale);
     rec.body->SetFixedRotation(b.fixedRotation);
     rec.body->SetLinearDamping(b.linearDamping);
     rec.body->SetBullet(true);
     rec.body->SetLinearVelocity(b2Vec2(b.pendingVelocity_.x, b.pendingVelocity_.y));
+    impl_->Disturbed(rec.body);
 }
 
 void PhysicsWorld::RemoveBody(RigidBody& b) {
@@ -674,6 +762,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     b2Vec2 v = it->second->body->GetLinearVelocity();
     b.pendingVelocity_ = {v.x, v.y};
     it->second->rb = {};
+    Impl::Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
     impl_->Rehome(owner);
     auto again = impl_->bodies.find(&owner);
@@ -694,7 +783,10 @@ void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
     it->second->body->SetAwake(true);
 }
 
-void PhysicsWorld::SetGravity(Vec2 g) { impl_->b2.SetGravity(b2Vec2(g.x, g.y)); }
+void PhysicsWorld::SetGravity(Vec2 g) {
+    impl_->b2.SetGravity(b2Vec2(g.x, g.y));
+    impl_->WakeAll(); // resting bodies feel the new pull
+}
 
 void PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
     impl_->SyncIn();

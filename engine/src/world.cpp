@@ -549,12 +549,24 @@ size_t World::StepPhysicsNow() {
 void World::TellContacts(const std::vector<ContactEvent>& events) {
     for (auto& e : events) {
         Collider* self = e.self.Get();
-        Collider* other = e.other.Get();
-        if (!self || !other) continue;
+        if (!self) continue;
         SceneObject& obj = self->Object();
+        // Stays come every step while triggers overlap; most classes only handle enters and
+        // exits, and most objects have no stay handler at all.
+        const bool stay = e.kind == ContactKind::TriggerStay;
+        if (stay) {
+            if (self->stayCheckedAt_ != obj.components_.size()) {
+                self->stayCheckedAt_ = obj.components_.size();
+                self->staysHandled_ = std::any_of(obj.components_.begin(), obj.components_.end(),
+                                                  [](const auto& c) { return c->class_->hasTriggerStay; });
+            }
+            if (!self->staysHandled_) continue;
+        }
+        Collider* other = e.other.Get();
+        if (!other) continue;
         for (size_t k = 0; k < obj.components_.size(); ++k) {
             Component& c = *obj.components_[k];
-            if (!c.class_->hasContacts) continue;
+            if (!(stay ? c.class_->hasTriggerStay : c.class_->hasContacts)) continue;
             switch (e.kind) {
                 case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
                 case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;

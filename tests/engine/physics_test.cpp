@@ -1,4 +1,5 @@
 // Physics contacts, pointer presses and releases, and the point pick, as game code relies on them.
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -284,6 +285,51 @@ TEST(TriggerContacts, TimeScaleZeroRunsNoStepAndNoContacts) {
               (Events{"ball:physics", "zone:physics", "ball:enter zone", "zone:enter ball"}));
 }
 
+// Stays are told only to classes with a stay handler of their own or from a base, including
+// one added mid-play; the others on the same object still get their enters and exits.
+struct EntersAndExits : Component {
+    int enters = 0, exits = 0;
+    void OnTriggerEnter(Collider&) override { ++enters; }
+    void OnTriggerExit(Collider&) override { ++exits; }
+};
+struct Stays : Component {
+    int stays = 0;
+    void OnTriggerStay(Collider&) override { ++stays; }
+};
+struct StaysFromABase : Stays {};
+
+TEST(TriggerContacts, StaysGoToEveryClassWithAStayHandler) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    EXPECT_FALSE(reg.Add<EntersAndExits>("EntersAndExits").hasTriggerStay);
+    EXPECT_TRUE(reg.Add<Stays>("Stays").hasTriggerStay);
+    EXPECT_TRUE(reg.Add<StaysFromABase>("StaysFromABase").hasTriggerStay);
+    World world{reg, WorldConfig{}};
+    SceneObject& zone = world.CreateObject("zone");
+    zone.SetActive(false);
+    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    zone.SetActive(true);
+    auto* both = zone.AddComponent<EntersAndExits>();
+    auto* stays = zone.AddComponent<Stays>();
+    auto* based = zone.AddComponent<StaysFromABase>();
+    SceneObject& ball = world.CreateObject("ball");
+    ball.SetActive(false);
+    ball.AddComponent<CircleCollider>();
+    ball.AddComponent<RigidBody>()->gravityScale = 0;
+    ball.SetActive(true);
+    for (int i = 0; i < 2; ++i) world.Frame(kStep);
+    // The ball had no stay handler when its stays began; one added now gets the rest.
+    auto* late = ball.AddComponent<Stays>();
+    for (int i = 0; i < 2; ++i) world.Frame(kStep);
+    ball.SetPosition({5, 0, 0});
+    world.Frame(kStep);
+    EXPECT_EQ(both->enters, 1);
+    EXPECT_EQ(both->exits, 1);
+    EXPECT_EQ(stays->stays, 3);
+    EXPECT_EQ(based->stays, 3);
+    EXPECT_EQ(late->stays, 2);
+}
+
 TEST(TriggerContacts, DisabledComponentsStillGetContactEvents) {
     Lab lab;
     SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
@@ -366,6 +412,174 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
         c.change(zone, part, false);
         lab.Step();
         EXPECT_EQ(lab.Take(), (Events{"zone:exit part", "part:exit zone"})) << c.what << ": back as it was";
+    }
+}
+
+// A trigger on its own object (a static body of its own) brought onto a ball in every way
+// that changes what its body is or where it sits.
+TEST(TriggerContacts, ATriggerOnItsOwnObjectIsFollowedThroughEveryChange) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, SceneObject& zone)> change;
+        int steps; // to reach the ball
+    };
+    const std::vector<Case> cases{
+        {"moved",
+         [](World&, SceneObject& z) {
+             z.SetPosition({0, 0, 0});
+         },
+         1},
+        {"re-parented, then its new parent moved",
+         [](World& w, SceneObject& z) {
+             SceneObject& holder = w.CreateObject("holder");
+             holder.SetPosition({5, 0, 0});
+             z.SetParent(&holder);
+             holder.SetPosition({0, 0, 0});
+         },
+         1},
+        {"given a rigid body and sent towards the ball",
+         [](World&, SceneObject& z) {
+             z.AddComponent<RigidBody>()->SetVelocity({-50, 0});
+         },
+         10},
+        {"grown",
+         [](World&, SceneObject& z) {
+             z.GetComponent<BoxCollider>()->size = {11, 1};
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, true});
+        lab.Step(3);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what;
+        c.change(lab.world, zone);
+        lab.Step(c.steps);
+        Events enters = lab.Take({":enter "});
+        EXPECT_EQ(enters, (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+    }
+}
+
+// ---------------------------------------------------------------- sleeping bodies
+
+// Whether every moving body of the world has fallen asleep (bodies at rest do after half a
+// second), so a test knows its change reaches a sleeping body.
+bool AllAsleep(World& world) {
+    for (const b2Body* b = world.Physics().Box2DWorld().GetBodyList(); b; b = b->GetNext())
+        if (b->GetType() != b2_staticBody && b->IsAwake()) return false;
+    return true;
+}
+
+TEST(SleepingBodies, SeeTriggersTheGameBringsOntoThemAndTakesAway) {
+    struct Case {
+        const char* what;
+        Vec3 start; // of the zone's holder; the zone sits at its origin
+        std::function<void(SceneObject& holder, SceneObject& zone, bool on)> change;
+    };
+    const std::vector<Case> cases{
+        {"static trigger moved",
+         {5, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) {
+             z.SetPosition({on ? 0.0f : 5.0f, 0, 0});
+         }},
+        {"its parent moved",
+         {5, 0, 0},
+         [](SceneObject& h, SceneObject&, bool on) {
+             h.SetPosition({on ? 0.0f : 5.0f, 0, 0});
+         }},
+        {"trigger grown",
+         {2, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) {
+             z.GetComponent<BoxCollider>()->size = on ? Vec2{5, 1} : Vec2{1, 1};
+         }},
+        {"trigger activated", {0, 0, 0}, [](SceneObject&, SceneObject& z, bool on) { z.SetActive(on); }},
+        {"collider enabled",
+         {0, 0, 0},
+         [](SceneObject&, SceneObject& z, bool on) { z.GetComponent<Collider>()->SetEnabled(on); }},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& holder = lab.world.CreateObject("holder");
+        holder.SetPosition(c.start);
+        SceneObject& zone = lab.world.CreateObject("zone", &holder);
+        zone.SetActive(false);
+        zone.AddComponent<BoxCollider>()->isTrigger = true;
+        lab.Listen(zone);
+        zone.SetActive(true);
+        if (std::string(c.what) == "trigger activated") zone.SetActive(false);
+        if (std::string(c.what) == "collider enabled") zone.GetComponent<Collider>()->SetEnabled(false);
+        lab.Step(40);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what << ": apart to begin with";
+        ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
+        c.change(holder, zone, true);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+        lab.Step(40);
+        EXPECT_EQ(lab.Take({":exit "}), Events{}) << c.what << ": stays while the ball sleeps in it";
+        c.change(holder, zone, false);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:exit zone", "zone:exit ball"})) << c.what << ": taken away";
+    }
+}
+
+TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
+    struct Case {
+        const char* what;
+        BodyType support;
+        std::function<void(World&, SceneObject& support)> change;
+        float direction; // of the box's move after the change: -1 down, +1 up
+    };
+    const std::vector<Case> cases{
+        {"floor's collider disabled", BodyType::Static,
+         [](World&, SceneObject& f) { f.GetComponent<Collider>()->SetEnabled(false); }, -1},
+        {"floor deactivated", BodyType::Static, [](World&, SceneObject& f) { f.SetActive(false); }, -1},
+        {"floor destroyed", BodyType::Static, [](World& w, SceneObject& f) { w.Destroy(f); }, -1},
+        {"floor moved down", BodyType::Static,
+         [](World&, SceneObject& f) {
+             f.SetPosition({0, -5, 0});
+         },
+         -1},
+        {"platform moved aside", BodyType::Kinematic,
+         [](World&, SceneObject& f) {
+             f.SetPosition({20, -0.5f, 0});
+         },
+         -1},
+        {"floor's collider shifted aside", BodyType::Static,
+         [](World&, SceneObject& f) {
+             auto* c = f.GetComponent<BoxCollider>();
+             c->size = {1, 1};
+             c->offset = {4, 0};
+         },
+         -1},
+        {"gravity turned up", BodyType::Static,
+         [](World& w, SceneObject&) {
+             w.Physics().SetGravity({0, 9.81f});
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& floor = lab.world.CreateObject("floor");
+        floor.SetActive(false);
+        floor.SetPosition({0, -0.5f, 0});
+        floor.AddComponent<BoxCollider>()->size = {10, 1};
+        if (c.support != BodyType::Static) floor.AddComponent<RigidBody>()->bodyType = c.support;
+        floor.SetActive(true);
+        SceneObject& box = lab.world.CreateObject("box");
+        box.SetActive(false);
+        box.SetPosition({0, 0.5f, 0});
+        box.AddComponent<BoxCollider>();
+        box.AddComponent<RigidBody>();
+        box.SetActive(true);
+        lab.Step(60);
+        ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
+        float rest = box.Position().y;
+        ASSERT_NEAR(rest, 0.5f, 0.05f) << c.what << ": resting on the floor";
+        c.change(lab.world, floor);
+        lab.Step(10);
+        EXPECT_GT((box.Position().y - rest) * c.direction, 0.1f) << c.what;
     }
 }
 

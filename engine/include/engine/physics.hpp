@@ -31,6 +31,13 @@ public:
     static void Describe(ClassBuilder<Collider>& c) {
         c.Field("isTrigger", &Collider::isTrigger).Field("offset", &Collider::offset);
     }
+
+private:
+    friend class World;
+    // Whether a component of this collider's object has a trigger stay handler, worked out
+    // when its object had `stayCheckedAt_` components (an object only ever gains them).
+    size_t stayCheckedAt_ = 0;
+    bool staysHandled_ = false;
 };
 
 class BoxCollider : public Collider {

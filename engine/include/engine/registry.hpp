@@ -240,6 +240,8 @@ struct ClassInfo {
     bool hasPhysicsStep = true;
     // Whether it has any trigger or collision handler: contact events go only to these.
     bool hasContacts = true;
+    // Whether it has a trigger stay handler: stays, told every step, go only to these.
+    bool hasTriggerStay = true;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -334,6 +336,13 @@ constexpr bool OverridesPhysicsStep() {
         return true;
 }
 template <typename T>
+constexpr bool OverridesTriggerStay() {
+    if constexpr (requires { &T::OnTriggerStay; })
+        return !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)>;
+    else
+        return true;
+}
+template <typename T>
 constexpr bool OverridesContacts() {
     constexpr bool enter = [] {
         if constexpr (requires { &T::OnTriggerEnter; })
@@ -341,12 +350,7 @@ constexpr bool OverridesContacts() {
         else
             return true;
     }();
-    constexpr bool stay = [] {
-        if constexpr (requires { &T::OnTriggerStay; })
-            return !std::is_same_v<decltype(&T::OnTriggerStay), void (Component::*)(Collider&)>;
-        else
-            return true;
-    }();
+    constexpr bool stay = OverridesTriggerStay<T>();
     constexpr bool exit = [] {
         if constexpr (requires { &T::OnTriggerExit; })
             return !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>;
@@ -374,6 +378,7 @@ public:
         info->hasFrame = OverridesFrame<T>();
         info->hasPhysicsStep = OverridesPhysicsStep<T>();
         info->hasContacts = OverridesContacts<T>();
+        info->hasTriggerStay = OverridesTriggerStay<T>();
         if constexpr (std::is_default_constructible_v<T>) info->make = [] { return std::make_unique<T>(); };
         ClassBuilder<T> builder(*info, *this);
         if constexpr (Describable<T>) T::Describe(builder);
