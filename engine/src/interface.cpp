@@ -81,11 +81,28 @@ T* Live(const SceneObject& o) {
 void InterfaceDispatcher::AddRoot(InterfaceRoot& root) {
     auto ref = root.RefAs<InterfaceRoot>();
     if (std::find(roots_.begin(), roots_.end(), ref) == roots_.end()) roots_.push_back(ref);
+    NoteChange();
 }
 
 void InterfaceDispatcher::Layout() {
+    if (ListUnchanged() && Lay(false)) return;
+    List();
+    Lay(true);
+}
+
+bool InterfaceDispatcher::ListUnchanged() const {
+    if (listedAt_ != changes_ || world_.ScreenSize() != listedScreen_) return false;
+    // Roots made, freed, enabled or activated were told; a new sorting order is seen here.
+    for (size_t i = 0; i < liveRoots_.size(); ++i)
+        if (liveRoots_[i]->sortingOrder != laidOrders_[i]) return false;
+    return true;
+}
+
+void InterfaceDispatcher::List() {
     items_.clear();
-    hits_.clear();
+    nodes_.clear();
+    plain_.clear();
+    hitFlags_.clear();
     std::erase_if(roots_, [](const CompRef<InterfaceRoot>& r) { return !r.Get(); });
     std::vector<InterfaceRoot*>& live = liveRoots_;
     live.clear();
@@ -98,58 +115,131 @@ void InterfaceDispatcher::Layout() {
         return a->Object().Serial() < b->Object().Serial();
     };
     if (!std::is_sorted(live.begin(), live.end(), drawnBefore)) std::sort(live.begin(), live.end(), drawnBefore);
-    Placement screen = Placement::Screen(world_.ScreenSize());
+    laidOrders_.clear();
+    listedAt_ = changes_;
+    listedScreen_ = world_.ScreenSize();
     for (InterfaceRoot* root : live) {
-        SceneObject& o = root->Object();
-        const SceneObject::InterfaceParts& parts = o.Parts();
-        if (UiRect* rect = parts.rect) {
-            // The root covers the screen whatever its anchors say.
-            Vec2 at = PivotPoint(*rect, screen);
-            Vec3 cur = o.Position();
-            if (std::fabs(cur.x - at.x) > kPlaceSlack || std::fabs(cur.y - at.y) > kPlaceSlack)
-                o.SetPosition({at.x, at.y, cur.z});
-            rect->laidLocal_ = o.LocalPosition();
-            rect->laidOut_ = true;
-            items_.push_back({&o, rect, screen.rect, root->sortingOrder});
-            if (TakesHits(parts)) hits_.push_back(items_.size() - 1);
-        }
-        Walk(o, screen, root->sortingOrder);
+        laidOrders_.push_back(root->sortingOrder);
+        Collect(root->Object(), AddNode(root->Object(), kNoParent, true, root->sortingOrder), root->sortingOrder);
     }
 }
 
-void InterfaceDispatcher::Walk(SceneObject& obj, const Placement& parent, int sortingOrder) {
-    Placement screen = Placement::Screen(world_.ScreenSize());
+void InterfaceDispatcher::Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder) {
     for (SceneObject* child : obj.Children()) {
         if (!child->ActiveInHierarchy()) continue;
-        const SceneObject::InterfaceParts& parts = child->Parts();
-        if (parts.root) continue;  // laid out as a root of its own
-        Placement placed = screen; // below an object without a rectangle: the screen
-        if (UiRect* rect = parts.rect) {
-            placed = Place(*rect, *child, parent);
-            // A position set from outside since the last layout moves the anchored position.
-            if (rect->laidOut_ && child->LocalPosition() != rect->laidLocal_) {
-                Vec3 at = child->Position();
-                Vec2 want = placed.ToScreen(PivotPoint(*rect, placed));
-                auto back = [](float d, float s) { return s != 0 ? d / s : 0.0f; };
-                rect->anchoredPosition.x += back(at.x - want.x, parent.scale.x);
-                rect->anchoredPosition.y += back(at.y - want.y, parent.scale.y);
-                placed = Place(*rect, *child, parent);
-            }
-            Put(*child, *rect, placed, sortingOrder);
-        }
-        Walk(*child, placed, sortingOrder);
+        if (child->Parts().root) continue; // laid out as a root of its own
+        Collect(*child, AddNode(*child, placedIn, false, sortingOrder), sortingOrder);
     }
 }
 
-void InterfaceDispatcher::Put(SceneObject& obj, UiRect& rect, const Placement& placed, int sortingOrder) {
-    Vec2 at = placed.ToScreen(PivotPoint(rect, placed));
-    Vec3 cur = obj.Position();
+uint32_t InterfaceDispatcher::AddNode(SceneObject& obj, uint32_t placedIn, bool root, int sortingOrder) {
+    const SceneObject::InterfaceParts& parts = obj.Parts();
+    if (!parts.rect) {
+        plain_.push_back({&obj, obj.componentsVersion_});
+        return kNoParent; // below an object without a rectangle: the screen
+    }
+    auto index = static_cast<uint32_t>(nodes_.size());
+    Node& n = nodes_.emplace_back();
+    n.object = &obj;
+    n.rect = parts.rect;
+    n.parent = placedIn;
+    n.root = root;
+    n.components = obj.componentsVersion_;
+    items_.push_back({&obj, n.rect, {}, sortingOrder});
+    // A live button takes hits whatever the flags say; images and texts go by their flags,
+    // which game code may flip at any time. Being enabled or active is told as a change.
+    using HitKind = SceneObject::InterfaceParts::HitKind;
+    bool button = false;
+    for (auto [c, kind] : parts.hitters) button = button || (kind == HitKind::Button && c->ActiveAndEnabled());
+    if (!button)
+        for (auto [c, kind] : parts.hitters) {
+            const bool* flag = kind == HitKind::Image  ? &static_cast<const Image*>(c)->hit
+                               : kind == HitKind::Text ? &static_cast<const Text*>(c)->hit
+                                                       : nullptr;
+            if (flag) hitFlags_.push_back({flag, *flag, index});
+        }
+    // A root covers the screen whatever its anchors say, and so do its children.
+    return root ? kNoParent : index;
+}
+
+bool InterfaceDispatcher::Lay(bool all) {
+    ++pass_;
+    const Placement screen = Placement::Screen(listedScreen_);
+    auto parentOf = [&](const Node& n) -> const Placement& {
+        return n.parent == kNoParent ? screen : nodes_[n.parent].placed;
+    };
+    if (all) {
+        for (Node& n : nodes_) PlaceNode(n, parentOf(n));
+    } else {
+        bool moved = false; // whether a placement changed in this pass, which its children follow
+        for (Node& n : nodes_) {
+            const SceneObject& o = *n.object;
+            // Unchanged inputs give the placement and position it has: nothing to redo.
+            uint64_t diff =
+                (o.componentsVersion_ ^ n.components) | (o.transformVersion_ ^ n.transform) | n.fields.Diff(*n.rect);
+            if (diff == 0 && (!moved || n.parent == kNoParent || nodes_[n.parent].movedInPass != pass_)) continue;
+            if (o.componentsVersion_ != n.components) return false;
+            moved = PlaceNode(n, parentOf(n)) || moved;
+        }
+    }
+    for (const PlainNode& p : plain_)
+        if (p.object->componentsVersion_ != p.components) return false;
+    bool hitsChanged = all;
+    if (all) {
+        for (Node& n : nodes_) n.hits = TakesHits(n.object->Parts());
+        for (HitFlag& f : hitFlags_) f.seen = *f.flag;
+    } else {
+        for (HitFlag& f : hitFlags_) {
+            if (*f.flag == f.seen) continue;
+            f.seen = *f.flag;
+            Node& n = nodes_[f.node];
+            bool hits = TakesHits(n.object->Parts());
+            hitsChanged = hitsChanged || hits != n.hits;
+            n.hits = hits;
+        }
+    }
+    if (hitsChanged) ListHits();
+    return true;
+}
+
+bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
+    SceneObject& o = *n.object;
+    UiRect& rect = *n.rect;
+    Placement placed = parent; // a root covers the screen whatever its anchors say
+    Vec2 at;
+    if (n.root) {
+        at = PivotPoint(rect, parent);
+    } else {
+        placed = Place(rect, o, parent);
+        // A position set from outside since the last layout moves the anchored position.
+        if (rect.laidOut_ && o.LocalPosition() != rect.laidLocal_) {
+            Vec3 now = o.Position();
+            Vec2 want = placed.ToScreen(PivotPoint(rect, placed));
+            auto back = [](float d, float s) { return s != 0 ? d / s : 0.0f; };
+            rect.anchoredPosition.x += back(now.x - want.x, parent.scale.x);
+            rect.anchoredPosition.y += back(now.y - want.y, parent.scale.y);
+            placed = Place(rect, o, parent);
+        }
+        at = placed.ToScreen(PivotPoint(rect, placed));
+    }
+    Vec3 cur = o.Position();
     if (std::fabs(cur.x - at.x) > kPlaceSlack || std::fabs(cur.y - at.y) > kPlaceSlack)
-        obj.SetPosition({at.x, at.y, cur.z});
-    rect.laidLocal_ = obj.LocalPosition();
+        o.SetPosition({at.x, at.y, cur.z});
+    rect.laidLocal_ = o.LocalPosition();
     rect.laidOut_ = true;
-    items_.push_back({&obj, &rect, placed.ScreenRect(), sortingOrder});
-    if (TakesHits(obj.Parts())) hits_.push_back(items_.size() - 1);
+    n.transform = o.TransformVersion();
+    n.fields = RectFields::Of(rect);
+    items_[static_cast<size_t>(&n - nodes_.data())].screen = n.root ? parent.rect : placed.ScreenRect();
+    if (placed == n.placed) return false;
+    n.placed = placed;
+    n.movedInPass = pass_;
+    return true;
+}
+
+void InterfaceDispatcher::ListHits() {
+    hits_.clear();
+    for (size_t i = 0; i < nodes_.size(); ++i)
+        if (nodes_[i].hits) hits_.push_back(i);
 }
 
 SceneObject* InterfaceDispatcher::ElementAt(Vec2 screen) {

@@ -2,6 +2,8 @@
 // The world's interface: lays out interface objects below their roots, finds the element
 // under the pointer and routes pointer presses, drags and releases to interface handlers
 // (and drag events to world objects with an EventTrigger whose collider was pressed).
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/handles.hpp"
@@ -23,6 +25,7 @@ struct Placement {
     Vec2 ToScreen(Vec2 p) const { return {offset.x + scale.x * p.x, offset.y + scale.y * p.y}; }
     UiRect::Rect ScreenRect() const;
     static Placement Screen(Vec2 screenSize) { return {{{0, 0}, screenSize}, {0, 0}, {1, 1}}; }
+    friend bool operator==(const Placement&, const Placement&) = default;
 };
 
 // The pivot of `rect` in layout pixels.
@@ -37,9 +40,16 @@ public:
     explicit InterfaceDispatcher(World& world) : world_(world) {}
 
     void AddRoot(InterfaceRoot& root);
+    // Told by scene objects and components of every change that can alter which objects
+    // the layout visits or in what order: objects made or freed, re-parented, activated or
+    // deactivated, components enabled or disabled. The next layout then lists the
+    // interface afresh.
+    void NoteChange() { ++changes_; }
 
     // Writes every interface object's world position (its pivot on the screen) and lists
-    // the objects in drawing order.
+    // the objects in drawing order. Only what changed since the last layout is redone: an
+    // object whose rectangle fields, transform and parent's placement are as they were
+    // keeps its placement, and an unchanged interface keeps its lists.
     void Layout();
     const std::vector<InterfaceItem>& Items() const { return items_; }
     // The topmost element that takes pointer hits at a screen point (lays out first).
@@ -67,8 +77,66 @@ private:
         bool clickable = true;
     };
 
-    void Walk(SceneObject& obj, const Placement& parent, int sortingOrder);
-    void Put(SceneObject& obj, UiRect& rect, const Placement& placed, int sortingOrder);
+    // What a rectangle's placement is worked out from, besides its parent's placement and
+    // its object's transform: its fields, bit for bit (a field that reads the same bits
+    // gives the same placement, even when it is not a number).
+    struct RectFields {
+        uint64_t bits[5]{};
+        static RectFields Of(const UiRect& r) {
+            RectFields f;
+            const Vec2* fields[5] = {&r.anchorMin, &r.anchorMax, &r.pivot, &r.anchoredPosition, &r.sizeDelta};
+            static_assert(sizeof(Vec2) == sizeof(uint64_t));
+            for (int i = 0; i < 5; ++i) std::memcpy(&f.bits[i], fields[i], sizeof(Vec2));
+            return f;
+        }
+        // Zero when `r` holds these fields.
+        uint64_t Diff(const UiRect& r) const {
+            RectFields now = Of(r);
+            uint64_t diff = 0;
+            for (int i = 0; i < 5; ++i) diff |= now.bits[i] ^ bits[i];
+            return diff;
+        }
+    };
+    static constexpr uint32_t kNoParent = UINT32_MAX;
+    // One object with a rectangle that the layout visits, in drawing order (a parent before
+    // its children, as items_), with what its last placement was worked out from.
+    struct Node {
+        SceneObject* object = nullptr;
+        UiRect* rect = nullptr;
+        uint32_t parent = kNoParent; // the node it is placed in; none: on the screen
+        bool root = false;
+        bool hits = false;
+        uint64_t components = 0;  // its object's component list version
+        uint64_t transform = 0;   // its object's transform version after the layout wrote it
+        RectFields fields;        // its rectangle's fields as last laid out
+        Placement placed;         // what its children are placed in
+        uint64_t movedInPass = 0; // the pass that changed `placed`
+    };
+    // An object without a rectangle that the layout visits: it could gain one.
+    struct PlainNode {
+        SceneObject* object;
+        uint64_t components;
+    };
+    // The hit flag of an image or text on a node that takes hits by its flags alone (it has
+    // no live button), as last seen.
+    struct HitFlag {
+        const bool* flag;
+        bool seen;
+        uint32_t node;
+    };
+
+    bool ListUnchanged() const;
+    void List();
+    // Lists the objects below `obj`, whose children are placed in node `placedIn`.
+    void Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder);
+    // Lists one object; returns the node its children are placed in.
+    uint32_t AddNode(SceneObject& obj, uint32_t placedIn, bool root, int sortingOrder);
+    // Lays out the listed nodes: every one, or only those whose inputs changed. False when a
+    // node's components changed, so the list must be made afresh.
+    bool Lay(bool all);
+    // Places one node in its parent's placement; true when the placement changed.
+    bool PlaceNode(Node& node, const Placement& parent);
+    void ListHits();
     void Begin(SceneObject& element, Vec2 screen, bool onInterface);
     SceneObject* Nearest(SceneObject* from, Kind kind, bool onInterface) const;
     SceneObject* ClickTargetAt(Vec2 screen);
@@ -81,6 +149,14 @@ private:
     std::vector<InterfaceRoot*> liveRoots_; // kept between layouts so a layout allocates nothing
     std::vector<InterfaceItem> items_;
     std::vector<size_t> hits_; // items that take pointer hits, in drawing order
+    std::vector<Node> nodes_;  // one for each entry of items_
+    std::vector<PlainNode> plain_;
+    std::vector<HitFlag> hitFlags_;
+    std::vector<int> laidOrders_; // the live roots' sorting orders when listed
+    uint64_t changes_ = 1;
+    uint64_t listedAt_ = 0; // changes_ when the nodes were listed
+    Vec2 listedScreen_{};
+    uint64_t pass_ = 0;
     PressState press_;
 };
 

@@ -3,13 +3,19 @@
 #include <algorithm>
 
 #include "engine/world.hpp"
+#include "interface.hpp"
 
 namespace engine {
 
+// The interface is told of every change to which objects exist, where they hang and
+// whether they are active, so its layout knows when to list the objects afresh. Changes
+// that run handlers are told before (a handler may lay out) and after (they are complete).
 SceneObject::SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial)
-    : world_(world), slot_(slot), gen_(generation), serial_(serial) {}
+    : world_(world), slot_(slot), gen_(generation), serial_(serial) {
+    world_->Interface().NoteChange();
+}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() { world_->Interface().NoteChange(); }
 
 ObjRef SceneObject::Ref() const { return ObjRef(&world_->slots_, slot_, gen_); }
 
@@ -32,7 +38,9 @@ SceneObject* SceneObject::FindChild(std::string_view name) const {
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
+    world_->Interface().NoteChange();
     world_->OnActiveChanged(*this, active);
+    world_->Interface().NoteChange();
 }
 
 void SceneObject::RefreshActive(bool parentActive) { activeInHierarchy_ = parentActive && activeSelf_; }
@@ -47,6 +55,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    world_->Interface().NoteChange();
     if (keepWorld) {
         SetPosition(pos);
         SetRotation(rot);
@@ -61,6 +70,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     } else if (activeInHierarchy_) {
         world_->OnActiveChanged(*this, false);
     }
+    world_->Interface().NoteChange();
 }
 
 void SceneObject::TouchTransform() {
@@ -127,6 +137,7 @@ bool Component::ActiveAndEnabled() const { return enabled_ && object_->ActiveInH
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    object_->GetWorld().Interface().NoteChange(); // what takes pointer hits may change
     object_->GetWorld().ComponentEnabledChanged(*this);
 }
 

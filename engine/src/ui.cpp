@@ -47,17 +47,17 @@ Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent
 
 Placement PlacementOf(const SceneObject& obj) {
     Placement screen = Placement::Screen(obj.GetWorld().ScreenSize());
-    const auto* rect = obj.GetComponent<UiRect>();
-    if (!rect || obj.GetComponent<InterfaceRoot>()) return screen;
+    const SceneObject::InterfaceParts& parts = obj.Parts();
+    if (!parts.rect || parts.root) return screen;
     const SceneObject* parent = obj.Parent();
-    return Place(*rect, obj, parent ? PlacementOf(*parent) : screen);
+    return Place(*parts.rect, obj, parent ? PlacementOf(*parent) : screen);
 }
 
-UiRect::Rect UiRect::ScreenRect() const {
-    const SceneObject& obj = Object();
-    if (obj.GetComponent<InterfaceRoot>()) return {{0, 0}, obj.GetWorld().ScreenSize()};
-    return PlacementOf(obj).ScreenRect();
-}
+// An object with an InterfaceRoot is placed on the whole screen, so this covers it too.
+UiRect::Rect UiRect::ScreenRect() const { return PlacementOf(Object()).ScreenRect(); }
+
+// A rectangle that comes to life changes what the interface lays out.
+void UiRect::OnCreate() { GetWorld().Interface().NoteChange(); }
 
 // ---------------------------------------------------------------- roots and triggers
 

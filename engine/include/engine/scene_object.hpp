@@ -15,6 +15,7 @@ namespace engine {
 class World;
 class UiRect;
 class InterfaceRoot;
+struct Placement;
 
 class SceneObject {
 public:
@@ -108,6 +109,7 @@ private:
     friend class World;
     friend class SceneBuilder;
     friend class InterfaceDispatcher;
+    friend Placement PlacementOf(const SceneObject& obj);
     SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial);
     const InterfaceParts& Parts() const;
     void TouchTransform();

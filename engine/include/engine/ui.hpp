@@ -49,6 +49,7 @@ public:
         Vec2 min, max;
         bool Contains(Vec2 p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
         Vec2 Size() const { return max - min; }
+        friend bool operator==(const Rect&, const Rect&) = default;
     };
     // The rectangle in screen pixels, from the parent's rectangle (the screen when the parent
     // has an InterfaceRoot, has no UiRect, or there is no parent; an object with an
@@ -56,6 +57,7 @@ public:
     // interface parents scale it about their pivots, so this is where it is drawn and hit.
     // Rotation is not applied.
     Rect ScreenRect() const;
+    void OnCreate() override;
 
     static void Describe(ClassBuilder<UiRect>& c) {
         c.Field("anchorMin", &UiRect::anchorMin)
