@@ -95,6 +95,25 @@ TEST_F(DrawList, ASpriteDrawnAcrossASizeStepGetsANewSharperRaster) {
     EXPECT_EQ(Copies(), big);
 }
 
+TEST_F(DrawList, AStillSpriteIsCopiedUnscaledFromATextureOfItsDrawnSize) {
+    // Stretched out of the picture's shape, turned, or plain: copied at the texture's own size.
+    Sprite("Wide", "art/quarters.svg", {-3, 0, 0}, {1.5f, 1});
+    Sprite("Turned", "art/star.svg", {3, 0, 0}, {2, 2}).Object().SetEulerAngles({0, 0, 30});
+    Frame();
+    const frontend::DrawList& list = Frame();
+    int copies = 0;
+    for (const auto& c : list.Commands()) {
+        if (c.kind != Kind::Copy && c.kind != Kind::CopyEx) continue;
+        ++copies;
+        int w = 0, h = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(c.dst.w, static_cast<float>(w));
+        EXPECT_EQ(c.dst.h, static_cast<float>(h));
+        EXPECT_TRUE(!c.hasSrc || (c.src.w == w && c.src.h == h));
+    }
+    EXPECT_EQ(copies, 2);
+}
+
 TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {
     Sprite("Quarters", "art/quarters.svg", {-2, 0, 0}, {3, 3}).Object().SetEulerAngles({0, 0, 30});
     auto& see = Sprite("SeeThrough", "art/white.svg", {0, 0, 0});
