@@ -192,25 +192,43 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
         if (upright) angle = 0;
         SDL_FRect whole{centre.x - w / 2, centre.y - h / 2, w, h};
+        // The part of the picture each piece shows: columns from span i, rows from span j.
+        auto column = [&](int i, int& x) {
+            x = static_cast<int>(std::lround(us[i].s * static_cast<float>(tw)));
+            return static_cast<int>(std::lround(us[i].t * static_cast<float>(tw))) - x;
+        };
+        auto row = [&](int j, int& y) {
+            y = static_cast<int>(std::lround((1 - vs[j].t) * static_cast<float>(th)));
+            return static_cast<int>(std::lround((1 - vs[j].s) * static_cast<float>(th))) - y;
+        };
         for (int i = 0; i < nu; ++i) {
             for (int j = 0; j < nv; ++j) {
                 // Spans along v run upward from the bottom; rows of the picture go down.
                 float a0 = flipX ? 1 - us[i].b : us[i].a, a1 = flipX ? 1 - us[i].a : us[i].b;
                 float b0 = flipY ? vs[j].a : 1 - vs[j].b, b1 = flipY ? vs[j].b : 1 - vs[j].a;
-                SDL_Rect src{static_cast<int>(std::lround(us[i].s * static_cast<float>(tw))),
-                             static_cast<int>(std::lround((1 - vs[j].t) * static_cast<float>(th))), 0, 0};
-                src.w = static_cast<int>(std::lround(us[i].t * static_cast<float>(tw))) - src.x;
-                src.h = static_cast<int>(std::lround((1 - vs[j].s) * static_cast<float>(th))) - src.y;
+                SDL_Rect src{};
+                src.w = column(i, src.x);
+                src.h = row(j, src.y);
                 if (src.w <= 0 || src.h <= 0) continue;
                 SDL_FRect dst{whole.x + a0 * w, whole.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
+                if (pic.exact) {
+                    // Whole pixels, so that every piece is copied unscaled: the pieces left of
+                    // this one (right of it when mirrored) and those above it on the screen.
+                    int left = 0, above = 0, unused = 0;
+                    for (int k = 0; k < i; ++k) left += column(k, unused);
+                    if (flipX) left = tw - left - src.w;
+                    for (int k = 0; k < nv; ++k)
+                        if (flipY ? k < j : k > j) above += row(k, unused);
+                    dst = {whole.x + static_cast<float>(left), whole.y + static_cast<float>(above),
+                           static_cast<float>(src.w), static_cast<float>(src.h)};
+                }
                 if (upright && flip == 0) {
                     list_.Copy(tex, &src, dst, tint);
                     continue;
                 }
-                // The renderer mirrors through a temporary copy of all it is given: of a whole
-                // picture copied unscaled, only the part on the screen is given.
-                if (upright && pic.exact && nu == 1 && nv == 1 && !CropToScreen(Round(view), flipX, flipY, dst, src))
-                    continue;
+                // The renderer mirrors through a temporary copy of all it is given: of a picture
+                // copied unscaled, only the part on the screen is given.
+                if (upright && pic.exact && !CropToScreen(Round(view), flipX, flipY, dst, src)) continue;
                 SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
                 list_.CopyEx(tex, &src, dst, tint, angle, pivot, static_cast<SDL_RendererFlip>(flip));
             }

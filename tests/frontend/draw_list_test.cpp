@@ -114,6 +114,53 @@ TEST_F(DrawList, AStillSpriteIsCopiedUnscaledFromATextureOfItsDrawnSize) {
     EXPECT_EQ(copies, 2);
 }
 
+TEST_F(DrawList, AWrappedPictureIsCopiedUnscaledInPiecesThatMeetEdgeToEdge) {
+    // quarters.svg: red top left, blue top right. Shifted a quarter along: the sprite's
+    // left three quarters show the picture from a quarter in, the rest its first quarter.
+    auto& s = Sprite("Road", "art/quarters.svg", {0, 0, 0}, {4, 4}); // 72 pixels, left edge at 124
+    s.textureOffset = {0.25f, 0};
+    Frame();
+    float covered = 0;
+    for (const auto& c : Frame().Commands()) {
+        if (c.kind != Kind::Copy) continue;
+        EXPECT_EQ(c.dst.w, static_cast<float>(c.src.w));
+        EXPECT_EQ(c.dst.h, static_cast<float>(c.src.h));
+        covered += c.dst.w;
+    }
+    EXPECT_EQ(covered, 72.0f);
+    for (auto [x, want] :
+         {std::pair{131, frontend_support::Rgb{255, 0, 0}}, std::pair{153, frontend_support::Rgb{0, 0, 255}},
+          std::pair{185, frontend_support::Rgb{255, 0, 0}}})
+        EXPECT_TRUE(frontend_support::Near(At(x, 72), want)) << x;
+}
+
+TEST_F(DrawList, AMirroredSpritePartlyOffTheScreenShowsItsOwnPartMirrored) {
+    // quarters.svg centred on the left edge: only its right half is on the screen, and only
+    // that part is handed over to be mirrored (an unmirrored one is copied plainly).
+    const frontend_support::Rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, yellow{255, 255, 0};
+    struct Case {
+        bool flipX, flipY;
+        frontend_support::Rgb top, bottom;
+    };
+    auto& s = Sprite("Edge", "art/quarters.svg", {-160.0f / 18, 0, 0}, {4, 4});
+    for (const Case& c : {Case{false, false, blue, yellow}, Case{true, false, red, green},
+                          Case{false, true, yellow, blue}, Case{true, true, green, red}}) {
+        s.flipX = c.flipX;
+        s.flipY = c.flipY;
+        EXPECT_TRUE(frontend_support::Near(At(18, 72), c.top)) << c.flipX << c.flipY;
+        EXPECT_TRUE(frontend_support::Near(At(18, 108), c.bottom)) << c.flipX << c.flipY;
+        int mirrored = 0;
+        for (const auto& cmd : canvas->Scene().Frame().Commands()) {
+            if (cmd.kind == Kind::CopyEx) {
+                ++mirrored;
+                EXPECT_LE(cmd.src.w, 37) << c.flipX << c.flipY;
+                EXPECT_EQ(cmd.dst.w, static_cast<float>(cmd.src.w));
+            }
+        }
+        EXPECT_EQ(mirrored, c.flipX || c.flipY ? 1 : 0);
+    }
+}
+
 TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {
     Sprite("Quarters", "art/quarters.svg", {-2, 0, 0}, {3, 3}).Object().SetEulerAngles({0, 0, 30});
     auto& see = Sprite("SeeThrough", "art/white.svg", {0, 0, 0});
