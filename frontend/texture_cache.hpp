@@ -5,10 +5,10 @@
 // a picture keeps changing size (a scale tween) it is rasterised at size steps instead,
 // rounded up, so that a picture growing or shrinking a little keeps its texture; once its
 // size has held for a few frames it is rasterised at that exact size again. A PNG is read
-// once. An SVG's shape comes from its root element's size. A frame's pictures can be gathered first
-// and rasterised together on several threads (textures are still made on the caller's
-// thread, as SDL wants). A missing or damaged file is told once on the log, naming the
-// file, and then draws as nothing. Given a raster cache folder, an SVG's rasters are also
+// once. An SVG's shape comes from its root element's size. A frame's pictures can be
+// gathered first and rasterised together on several threads (textures are still made on
+// the caller's thread, as SDL wants). A missing or damaged file is told once on the log,
+// naming the file, and then draws as nothing. Given a raster cache folder, an SVG's rasters are also
 // kept there and read back on later starts instead of being rasterised again.
 #include <SDL.h>
 
@@ -33,8 +33,8 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // A texture to draw and the part of it that holds the picture (from its top left).
-    // With `exact` it was made at the drawn size: copied at w x h pixels it is unscaled.
+    // A texture to draw and its size in pixels. With `exact` it was made at the drawn size
+    // (within a pixel): copied at w x h pixels it is copied unscaled.
     struct Picture {
         SDL_Texture* texture = nullptr;
         int w = 0;
@@ -110,7 +110,7 @@ private:
     struct Entry {
         int width = 0;          // the raster width asked of the rasteriser
         int askW = 0, askH = 0; // the exact size it was made for; 0: a size step or a PNG
-        int useW = 0, useH = 0; // the part of it holding the picture
+        int useW = 0, useH = 0; // the texture's size
         SDL_Texture* texture = nullptr;
         uint64_t bytes = 0;
         uint64_t lastUsed = 0;

@@ -2,6 +2,8 @@
 // storage kept, a sprite drawn much larger gets a sharper raster, and playing a recorded
 // list again gives the same picture.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "stage.hpp"
@@ -112,6 +114,51 @@ TEST_F(DrawList, AStillSpriteIsCopiedUnscaledFromATextureOfItsDrawnSize) {
         EXPECT_TRUE(!c.hasSrc || (c.src.w == w && c.src.h == h));
     }
     EXPECT_EQ(copies, 2);
+}
+
+TEST_F(DrawList, AStillSpriteResizedInAnyWayIsCopiedUnscaledAtItsNewSizeOnceSettled) {
+    auto& s = Sprite("Pot", "art/quarters.svg", {0, 0, 0}, {2, 2}); // 36 pixels
+    auto& parent = world.CreateObject("Shelf");
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+        float pixels; // its side on the screen afterwards
+    };
+    const Case cases[] = {
+        {"size field",
+         [&] {
+             s.size = {3, 3};
+         },
+         54},
+        {"own scale",
+         [&] {
+             s.Object().SetLocalScale({2, 2, 1});
+         },
+         108},
+        {"a scaled parent",
+         [&] {
+             parent.SetLocalScale({0.5f, 0.5f, 1});
+             s.Object().SetParent(&parent, false);
+         },
+         54},
+        {"the camera", [&] { camera->orthographicSize = 10; }, 27},
+        {"back out of the parent", [&] { s.Object().SetParent(nullptr, false); }, 54},
+    };
+    Frame();
+    for (const Case& c : cases) {
+        c.change();
+        for (uint64_t f = 0; f <= frontend::TextureCache::kSettleFrames + 1; ++f) Frame();
+        const frontend::DrawList& list = Frame();
+        ASSERT_EQ(list.Commands().size(), 4u) << c.how; // clip, background, the sprite, clip
+        const frontend::DrawCommand& copy = list.Commands()[2];
+        ASSERT_EQ(copy.kind, Kind::Copy) << c.how;
+        int w = 0, h = 0;
+        SDL_QueryTexture(copy.texture, nullptr, nullptr, &w, &h);
+        EXPECT_LT(std::fabs(static_cast<float>(w) - c.pixels), 1.0f) << c.how;
+        EXPECT_EQ(w, h) << c.how;
+        EXPECT_EQ(copy.dst.w, static_cast<float>(w)) << c.how;
+        EXPECT_EQ(copy.dst.h, static_cast<float>(h)) << c.how;
+    }
 }
 
 TEST_F(DrawList, AWrappedPictureIsCopiedUnscaledInPiecesThatMeetEdgeToEdge) {
