@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,11 +272,18 @@ void FrameCopy(benchmark::State& state) {
     state.counters["pixels"] = kW * kH;
 }
 
+// BENCH_ITERATIONS fixes the iterations of both sides of a drawn frame, so that an
+// instruction count (valgrind's callgrind) over a known number of them can be compared.
+benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
+    return b;
+}
+
 const bool registered = [] {
     for (const played::Scene& scene : played::All()) {
-        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/ours").c_str(), DrawFrame, scene, true)
+        Fixed(benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/ours").c_str(), DrawFrame, scene, true))
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false)
+        Fixed(benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false))
             ->Unit(benchmark::kMillisecond);
     }
     for (const played::Scene& scene : played::All())

@@ -1,10 +1,10 @@
 // Scene loading with its pictures: "SceneLoad/<Scene>/ours" reads the scene file, builds
 // its objects and works out its first picture on a fresh texture cache (every SVG it
 // shows rasterised and made a texture, texts laid out); "SceneLoad/<Scene>/baseline"
-// reads the same SVG files and has SDL2_image rasterise them at the same widths into the
-// same textures. The software renderer draws off screen at 1280x720. The front end
-// rasterises on several threads, so read these rows in wall time (BENCH_METRIC=real_time);
-// the counter "cpu_ms" is the CPU time of all threads per load.
+// reads the same SVG files and has SDL2_image rasterise them at the same widths (and
+// heights, for rasters made at a drawn size) into the same textures. The software renderer draws off screen at
+// 1280x720. The front end rasterises on several threads, so read these rows in wall time (BENCH_METRIC=real_time); the
+// counter "cpu_ms" is the CPU time of all threads per load.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -111,7 +111,7 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
             if (r.width > 0) {
                 std::string svg = ReadFile(file);
                 SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
-                s = IMG_LoadSizedSVG_RW(rw, r.width, 0);
+                s = IMG_LoadSizedSVG_RW(rw, r.width, r.height);
                 SDL_RWclose(rw);
             } else {
                 s = IMG_Load(file.string().c_str());

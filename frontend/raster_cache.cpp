@@ -77,9 +77,13 @@ uint64_t RasterCache::Hash(std::string_view bytes) {
     return h;
 }
 
-std::filesystem::path RasterCache::FileOf(uint64_t hash, int width) const {
-    char name[48];
-    std::snprintf(name, sizeof name, "%016llx-%d%s", static_cast<unsigned long long>(hash), width, kSuffix);
+std::filesystem::path RasterCache::FileOf(uint64_t hash, int width, int height) const {
+    char name[64];
+    if (height > 0)
+        std::snprintf(name, sizeof name, "%016llx-%dx%d%s", static_cast<unsigned long long>(hash), width, height,
+                      kSuffix);
+    else
+        std::snprintf(name, sizeof name, "%016llx-%d%s", static_cast<unsigned long long>(hash), width, kSuffix);
     return folder_ / name;
 }
 
@@ -103,8 +107,8 @@ uint64_t RasterCache::Writes() const {
     return writes_;
 }
 
-SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width) {
-    const std::filesystem::path file = FileOf(hash, width);
+SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, int height) {
+    const std::filesystem::path file = FileOf(hash, width, height);
     std::ifstream in(file, std::ios::binary);
     if (!in) return nullptr; // not rasterised at this size yet
     auto reject = [&](const char* why) -> SDL_Surface* {
@@ -118,7 +122,7 @@ SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width) {
         return reject("damaged");
     const Header want = HeaderOf(svg, hash, width, 1);
     if (h.version != want.version || h.rasteriser != want.rasteriser || h.width != want.width ||
-        h.length != want.length || h.hash != want.hash)
+        h.length != want.length || h.hash != want.hash || (height > 0 && h.height != static_cast<uint32_t>(height)))
         return reject("mismatched");
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(file, ec);
@@ -141,7 +145,7 @@ SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width) {
     return s;
 }
 
-void RasterCache::Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface) {
+void RasterCache::Write(std::string_view svg, uint64_t hash, int width, int height, SDL_Surface* surface) {
     uint64_t temp = 0;
     {
         std::lock_guard lock(mutex_);
@@ -152,7 +156,7 @@ void RasterCache::Write(std::string_view svg, uint64_t hash, int width, SDL_Surf
                             ? surface
                             : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) return;
-    const std::filesystem::path file = FileOf(hash, width);
+    const std::filesystem::path file = FileOf(hash, width, height);
     std::filesystem::path part = file;
     part += kPart + std::to_string(::getpid()) + "-" + std::to_string(temp);
     const Header h = HeaderOf(svg, hash, width, rgba->h);

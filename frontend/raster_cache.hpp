@@ -2,7 +2,8 @@
 // SVG rasters kept on disk between starts, so that a picture is rasterised once per size
 // step and read back quickly afterwards. A file holds one raster: a small header (magic,
 // version, width, height, the rasteriser's version, the SVG's length and hash) and then
-// the RGBA pixels, row after row. Its name is the SVG's hash and the raster width. Files
+// the RGBA pixels, row after row. Its name is the SVG's hash and the raster width (and the
+// height of a raster made at a drawn size, the picture stretched to it). Files
 // are written under a temporary name and then renamed, so a crash never leaves a half
 // file under the real name. A damaged, cut short or mismatched file is not used (and is
 // replaced when the picture is rasterised again). A folder that cannot be made or written
@@ -31,14 +32,18 @@ public:
 
     // The hash of an SVG's bytes that names its rasters.
     static uint64_t Hash(std::string_view bytes);
-    // The file holding the raster `width` wide of the SVG of hash `hash`.
-    std::filesystem::path FileOf(uint64_t hash, int width) const;
+    // The file holding the raster `width` wide of the SVG of hash `hash`: of its own shape,
+    // or with `height` > 0 stretched to `width` x `height`.
+    std::filesystem::path FileOf(uint64_t hash, int width, int height = 0) const;
 
-    // The raster of `svg` (its bytes and their Hash) `width` wide, as an RGBA32 surface the
-    // caller frees; null when the folder holds none that fits.
-    SDL_Surface* Read(std::string_view svg, uint64_t hash, int width);
-    // Keeps `surface`, the raster of `svg` `width` wide, in the folder.
-    void Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface);
+    // The raster of `svg` (its bytes and their Hash) `width` wide (and `height` high, see
+    // FileOf), as an RGBA32 surface the caller frees; null when the folder holds none that fits.
+    SDL_Surface* Read(std::string_view svg, uint64_t hash, int width, int height = 0);
+    // Keeps `surface`, that raster of `svg`, in the folder.
+    void Write(std::string_view svg, uint64_t hash, int width, int height, SDL_Surface* surface);
+    void Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface) {
+        Write(svg, hash, width, 0, surface);
+    }
 
     // What went wrong since the last call, one line each, naming the file.
     std::vector<std::string> TakeNotes();

@@ -49,6 +49,23 @@ int Spans(float offset, Span out[2]) {
     return 2;
 }
 
+// Cuts an unscaled copy of `src` to `dst`, mirrored as told, down to the part inside
+// `screen`; false when nothing of it is inside.
+bool CropToScreen(const SDL_Rect& screen, bool flipX, bool flipY, SDL_FRect& dst, SDL_Rect& src) {
+    auto cut = [](float from, float size, int lo, int hi, int& at, int& length, bool flipped, float& to, float& drawn) {
+        const int before = static_cast<int>(std::floor(std::max(0.0f, static_cast<float>(lo) - from)));
+        const int after = static_cast<int>(std::floor(std::max(0.0f, from + size - static_cast<float>(hi))));
+        if (before + after >= length) return false;
+        at += flipped ? after : before;
+        length -= before + after;
+        to += static_cast<float>(before);
+        drawn = static_cast<float>(length);
+        return true;
+    };
+    return cut(dst.x, dst.w, screen.x, screen.x + screen.w, src.x, src.w, flipX, dst.x, dst.w) &&
+           cut(dst.y, dst.h, screen.y, screen.y + screen.h, src.y, src.h, flipY, dst.y, dst.h);
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
@@ -149,11 +166,6 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
     float y0 = std::min({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
     float y1 = std::max({p0.y, p0.y + ex.y, p0.y + ey.y, p0.y + ex.y + ey.y});
     if (x1 < view.x || x0 > view.x + view.w || y1 < view.y || y0 > view.y + view.h) return;
-    SDL_Texture* tex = textures_.Get(sr.sprite.path, {w, h});
-    if (!tex) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-
     bool flipX = sr.flipX;
     // On the output y grows downward, so an unmirrored sprite has a negative cross product.
     bool flipY = sr.flipY != (ex.x * ey.y - ex.y * ey.x > 0);
@@ -161,24 +173,62 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
     Span us[2], vs[2];
     int nu = Spans(sr.textureOffset.x, us), nv = Spans(sr.textureOffset.y, vs);
     float dot = ex.x * ey.x + ex.y * ey.y;
+    const bool rectangle = std::fabs(dot) <= 1e-3f * w * h;
+    double angle = std::atan2(ex.y, ex.x) * engine::kRadToDeg;
+    const bool upright = rectangle && std::fabs(angle) < 1e-3;
+    TextureCache::Picture pic = textures_.Find(sr.sprite.path, {w, h});
+    if (!pic.texture) return;
+    SDL_Texture* tex = pic.texture;
+    int tw = pic.w, th = pic.h;
 
-    if (std::fabs(dot) <= 1e-3f * w * h) {
+    if (rectangle) {
         // A turned, scaled, maybe mirrored rectangle: copied piece by piece around its centre.
+        // A picture rasterised at its drawn size is copied at that size, unscaled.
+        if (pic.exact) {
+            w = static_cast<float>(pic.w);
+            h = static_cast<float>(pic.h);
+        }
         SDL_Color tint = Rgba(sr.color);
-        double angle = std::atan2(ex.y, ex.x) * engine::kRadToDeg;
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+        if (upright) angle = 0;
         SDL_FRect whole{centre.x - w / 2, centre.y - h / 2, w, h};
+        // The part of the picture each piece shows: columns from span i, rows from span j.
+        auto column = [&](int i, int& x) {
+            x = static_cast<int>(std::lround(us[i].s * static_cast<float>(tw)));
+            return static_cast<int>(std::lround(us[i].t * static_cast<float>(tw))) - x;
+        };
+        auto row = [&](int j, int& y) {
+            y = static_cast<int>(std::lround((1 - vs[j].t) * static_cast<float>(th)));
+            return static_cast<int>(std::lround((1 - vs[j].s) * static_cast<float>(th))) - y;
+        };
         for (int i = 0; i < nu; ++i) {
             for (int j = 0; j < nv; ++j) {
                 // Spans along v run upward from the bottom; rows of the picture go down.
                 float a0 = flipX ? 1 - us[i].b : us[i].a, a1 = flipX ? 1 - us[i].a : us[i].b;
                 float b0 = flipY ? vs[j].a : 1 - vs[j].b, b1 = flipY ? vs[j].b : 1 - vs[j].a;
-                SDL_Rect src{static_cast<int>(std::lround(us[i].s * static_cast<float>(tw))),
-                             static_cast<int>(std::lround((1 - vs[j].t) * static_cast<float>(th))), 0, 0};
-                src.w = static_cast<int>(std::lround(us[i].t * static_cast<float>(tw))) - src.x;
-                src.h = static_cast<int>(std::lround((1 - vs[j].s) * static_cast<float>(th))) - src.y;
+                SDL_Rect src{};
+                src.w = column(i, src.x);
+                src.h = row(j, src.y);
                 if (src.w <= 0 || src.h <= 0) continue;
                 SDL_FRect dst{whole.x + a0 * w, whole.y + b0 * h, (a1 - a0) * w, (b1 - b0) * h};
+                if (pic.exact) {
+                    // Whole pixels, so that every piece is copied unscaled: the pieces left of
+                    // this one (right of it when mirrored) and those above it on the screen.
+                    int left = 0, above = 0, unused = 0;
+                    for (int k = 0; k < i; ++k) left += column(k, unused);
+                    if (flipX) left = tw - left - src.w;
+                    for (int k = 0; k < nv; ++k)
+                        if (flipY ? k < j : k > j) above += row(k, unused);
+                    dst = {whole.x + static_cast<float>(left), whole.y + static_cast<float>(above),
+                           static_cast<float>(src.w), static_cast<float>(src.h)};
+                }
+                if (upright && flip == 0) {
+                    list_.Copy(tex, &src, dst, tint);
+                    continue;
+                }
+                // The renderer mirrors through a temporary copy of all it is given: of a picture
+                // copied unscaled, only the part on the screen is given.
+                if (upright && pic.exact && !CropToScreen(Round(view), flipX, flipY, dst, src)) continue;
                 SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
                 list_.CopyEx(tex, &src, dst, tint, angle, pivot, static_cast<SDL_RendererFlip>(flip));
             }
@@ -234,7 +284,8 @@ void SceneRenderer::DrawParticles(const engine::ParticleSystem& ps, const engine
     for (const auto& p : ps.Particles()) {
         float side = p.size * perUnit;
         if (side < 0.5f || p.color.a <= 0) continue;
-        SDL_Texture* tex = ps.sprite.Empty() ? SoftDot() : textures_.Get(ps.sprite.path, {side, side});
+        SDL_Texture* tex =
+            ps.sprite.Empty() ? SoftDot() : textures_.Get(ps.sprite.path, {side, side}, TextureCache::Fit::Steps);
         if (!tex) continue;
         engine::Vec2 c = Out(cam, box, p.position);
         SDL_FRect dst{c.x - side / 2, c.y - side / 2, side, side};
@@ -295,18 +346,24 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
         list_.Fill(dst, Rgba(c), SDL_BLENDMODE_BLEND);
         return;
     }
-    SDL_Texture* tex = textures_.Get(sprite.path, {out.w, out.h});
-    if (!tex) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(tw) * fill))), th};
+    TextureCache::Picture pic = textures_.Find(sprite.path, {out.w, out.h});
+    if (!pic.texture) return;
+    SDL_Texture* tex = pic.texture;
+    SDL_Rect src{0, 0, std::max(1, static_cast<int>(std::lround(static_cast<float>(pic.w) * fill))), pic.h};
+    if (pic.exact) {
+        // Rasterised at its drawn size: copied at that size, unscaled.
+        dst.w = static_cast<float>(src.w);
+        dst.h = static_cast<float>(src.h);
+    }
     float angle = ui.Object().EulerAngles().z;
     if (std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f) {
         list_.Copy(tex, &src, dst, Rgba(c));
         return;
     }
     // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.
-    SDL_FPoint pivot{out.w * ui.pivot.x, out.h * (1 - ui.pivot.y)};
+    const float fullW = pic.exact ? static_cast<float>(pic.w) : out.w;
+    const float fullH = pic.exact ? static_cast<float>(pic.h) : out.h;
+    SDL_FPoint pivot{fullW * ui.pivot.x, fullH * (1 - ui.pivot.y)};
     list_.CopyEx(tex, &src, dst, Rgba(c), -angle, pivot, SDL_FLIP_NONE);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -15,7 +16,10 @@ namespace frontend {
 
 namespace {
 constexpr uint64_t kKeepFrames = 300; // a texture not drawn for this many frames is freed
-constexpr int kProbeWidth = 256;      // an SVG that does not give its size is rasterised this wide once
+// ... or for this many while another texture of the same picture is drawn (the picture has
+// changed size: a step raster after its size settled, an exact one it grew out of).
+constexpr uint64_t kSupersededFrames = 30;
+constexpr int kProbeWidth = 256; // an SVG that does not give its size is rasterised this wide once
 
 bool EndsWith(const std::string& s, const char* tail) {
     std::string t(tail);
@@ -34,10 +38,10 @@ bool WholeSvg(const std::string& text) {
            text.find('<', open + 1) == std::string::npos;
 }
 
-SDL_Surface* RasteriseSvg(const std::string& svg, int width) {
+SDL_Surface* RasteriseSvg(const std::string& svg, int width, int height) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, 0);
+    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, height);
     SDL_RWclose(rw);
     if (s && (s->w <= 0 || s->h <= 0)) {
         SDL_FreeSurface(s);
@@ -82,7 +86,7 @@ bool Numbers(std::string_view text, float* out, int count) {
 }
 } // namespace
 
-std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
+std::optional<TextureCache::SvgShape> TextureCache::SvgSize(std::string_view svg) {
     size_t open = svg.find("<svg");
     if (open == std::string_view::npos) return std::nullopt;
     size_t close = svg.find('>', open);
@@ -101,7 +105,45 @@ std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
     else if (!Numbers(ha, &h, 1))
         return std::nullopt;
     if (!(w > 0) || !(h > 0)) return std::nullopt;
-    return h / w;
+    return SvgShape{w, h, hasBox};
+}
+
+std::optional<float> TextureCache::SvgAspect(std::string_view svg) {
+    std::optional<SvgShape> shape = SvgSize(svg);
+    if (!shape) return std::nullopt;
+    return shape->h / shape->w;
+}
+
+std::string TextureCache::SvgAtSize(std::string_view svg, int width, int height) {
+    std::optional<SvgShape> shape = SvgSize(svg);
+    if (!shape) return std::string(svg);
+    const size_t open = svg.find("<svg");
+    const size_t close = svg.find('>', open);
+    // The root's own size, shape and fitting go; the drawn size and a stretching fit come
+    // instead, with the root's size as its view box when it has none.
+    std::string tag(svg.substr(open + 4, close - open - 4));
+    for (const char* name : {"width", "height", "preserveAspectRatio"}) {
+        std::string_view value = Attribute(tag, name);
+        if (value.empty()) continue;
+        const size_t valueAt = static_cast<size_t>(value.data() - tag.data());
+        const size_t nameAt = tag.rfind(name, valueAt);
+        tag.erase(nameAt, valueAt + value.size() + 1 - nameAt);
+    }
+    const bool selfClosed = !tag.empty() && tag.back() == '/';
+    if (selfClosed) tag.pop_back();
+    std::string out(svg.substr(0, open + 4));
+    out += tag;
+    out += " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" preserveAspectRatio=\"none\"";
+    if (!shape->viewBox) {
+        char box[96];
+        std::snprintf(box, sizeof box, " viewBox=\"0 0 %g %g\"", static_cast<double>(shape->w),
+                      static_cast<double>(shape->h));
+        out += box;
+    }
+    if (selfClosed) out += '/';
+    out += svg.substr(close);
+    return out;
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
@@ -164,12 +206,13 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
         return src;
     }
     src.hash = RasterCache::Hash(src.bytes);
-    if (std::optional<float> aspect = SvgAspect(src.bytes)) {
-        src.aspect = *aspect;
+    if (std::optional<SvgShape> shape = SvgSize(src.bytes)) {
+        src.aspect = shape->h / shape->w;
+        src.sized = true;
         return src;
     }
     // Its root does not give its size: one small raster tells its shape.
-    SDL_Surface* probe = RasteriseSvg(src.bytes, kProbeWidth);
+    SDL_Surface* probe = RasteriseSvg(src.bytes, kProbeWidth, 0);
     ++loads_;
     ++rasterised_;
     if (!probe) {
@@ -184,25 +227,22 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
 void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk) {
     // SDL keeps its error text per thread, so it is read here.
     if (w.src->svg) {
-        if (disk && (w.surface = disk->Read(w.src->bytes, w.src->hash, w.width))) {
+        if (disk && (w.surface = disk->Read(w.src->bytes, w.src->hash, w.width, w.askH))) {
             w.fromDisk = true;
             return;
         }
-        w.surface = RasteriseSvg(w.src->bytes, w.width);
+        // An exact raster is the picture stretched to the drawn size; a step raster keeps
+        // the picture's own shape.
+        w.surface = w.askH > 0 ? RasteriseSvg(SvgAtSize(w.src->bytes, w.width, w.askH), w.width, w.askH)
+                               : RasteriseSvg(w.src->bytes, w.width, 0);
         if (!w.surface)
             w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
         else if (disk)
-            disk->Write(w.src->bytes, w.src->hash, w.width, w.surface);
+            disk->Write(w.src->bytes, w.src->hash, w.width, w.askH, w.surface);
     } else {
         w.surface = IMG_Load((assets / *w.path).string().c_str());
         if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
     }
-}
-
-void TextureCache::Make(const std::string& path, Source& src, int width) {
-    Wanted w{&path, &src, width, nullptr, {}, false};
-    Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
-    Keep(w);
 }
 
 bool TextureCache::RasteriseGathered() {
@@ -266,6 +306,8 @@ void TextureCache::Keep(Wanted& w) {
     const std::string& path = *w.path;
     Entry e;
     e.width = w.width;
+    e.askW = w.askW;
+    e.askH = w.askH;
     e.lastUsed = frame_;
     SDL_Surface* surface = w.surface;
     w.surface = nullptr;
@@ -284,58 +326,112 @@ void TextureCache::Keep(Wanted& w) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     e.texture = t;
+    e.useW = width;
+    e.useH = height;
     e.bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     bytes_ += e.bytes;
     peakBytes_ = std::max(peakBytes_, bytes_);
     src.rasters.push_back(e);
 }
 
-SDL_Texture* TextureCache::Get(const std::string& path, engine::Vec2 drawn) {
-    if (path.empty()) return nullptr;
-    Source& src = SourceOf(path);
-    if (src.failed) return nullptr;
-    int width = 0; // a PNG has one texture at its own size
-    if (src.svg) {
-        // Wide enough that neither side is drawn larger than rasterised.
-        float need = std::max(std::fabs(drawn.x), std::fabs(drawn.y) / src.aspect);
-        int widest = src.aspect > 1 ? static_cast<int>(static_cast<float>(kMaxSide) / src.aspect) : kMaxSide;
-        width = std::min(SizeStep(need), std::max(1, widest));
+// True when the picture may be rasterised at exactly `w` x `h` now: it has just appeared
+// (it was not drawn the frame before), or it has been asked at this size for a few frames
+// on end. A picture changing size every frame keeps its step rasters meanwhile.
+bool TextureCache::Settled(Source& src, int w, int h) {
+    const uint64_t now = frame_ + 1;
+    auto it =
+        std::find_if(src.asked.begin(), src.asked.end(), [&](const Source::Asked& a) { return a.w == w && a.h == h; });
+    if (it == src.asked.end()) {
+        src.asked.push_back({w, h, now, now});
+        it = src.asked.end() - 1;
     }
+    it->last = now;
+    const bool appeared = src.prevAsked == 0 || src.prevAsked + 1 < now;
+    return appeared || now - it->since >= kSettleFrames;
+}
+
+// The raster `width` wide made for `askW` x `askH` (0: a step raster or a PNG), made now
+// or noted for the gathered ones.
+TextureCache::Picture TextureCache::Want(const std::string& path, Source& src, int width, int askW, int askH,
+                                         engine::Vec2 drawn) {
     auto held = [&] {
-        return std::find_if(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.width == width; });
+        return std::find_if(src.rasters.begin(), src.rasters.end(),
+                            [&](const Entry& e) { return e.width == width && e.askW == askW && e.askH == askH; });
     };
     auto it = held();
     if (it == src.rasters.end()) {
         if (gathering_) {
-            bool noted = std::any_of(wanted_.begin(), wanted_.end(),
-                                     [&](const Wanted& w) { return w.src == &src && w.width == width; });
-            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, nullptr, {}, false});
-            return nullptr;
+            bool noted = std::any_of(wanted_.begin(), wanted_.end(), [&](const Wanted& w) {
+                return w.src == &src && w.width == width && w.askW == askW && w.askH == askH;
+            });
+            if (!noted) wanted_.push_back({&sources_.find(path)->first, &src, width, askW, askH, nullptr, {}, false});
+            return {};
         }
-        Make(path, src, width);
+        Wanted w{&path, &src, width, askW, askH, nullptr, {}, false};
+        Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
+        Keep(w);
         it = held();
-        if (it == src.rasters.end()) return nullptr;
+        if (it == src.rasters.end()) return {};
     }
     it->lastUsed = frame_;
-    return it->texture;
+    const bool exact =
+        std::fabs(static_cast<float>(it->useW) - drawn.x) < 1 && std::fabs(static_cast<float>(it->useH) - drawn.y) < 1;
+    return {it->texture, it->useW, it->useH, exact};
+}
+
+TextureCache::Picture TextureCache::Find(const std::string& path, engine::Vec2 drawn, Fit fit) {
+    if (path.empty()) return {};
+    Source& src = SourceOf(path);
+    if (src.failed) return {};
+    drawn = {std::fabs(drawn.x), std::fabs(drawn.y)};
+    if (!src.svg) return Want(path, src, 0, 0, 0, drawn); // one texture at its own size
+    const uint64_t now = frame_ + 1;
+    if (src.lastAsked != now) {
+        src.prevAsked = src.lastAsked;
+        src.lastAsked = now;
+    }
+    if (fit == Fit::Exact) {
+        // Held within a pixel of the drawn size: drawn at its own size.
+        for (Entry& e : src.rasters)
+            if (std::fabs(static_cast<float>(e.useW) - drawn.x) < 1 &&
+                std::fabs(static_cast<float>(e.useH) - drawn.y) < 1) {
+                e.lastUsed = frame_;
+                return {e.texture, e.useW, e.useH, true};
+            }
+        // Rasterised at the drawn size, stretched to it when drawn out of its own shape.
+        const int w = std::max(1, static_cast<int>(std::lround(drawn.x)));
+        const int h = std::max(1, static_cast<int>(std::lround(drawn.y)));
+        if (src.sized && w <= kMaxSide && h <= kMaxSide && Settled(src, w, h)) return Want(path, src, w, w, h, drawn);
+    }
+    // Wide enough that neither side is drawn larger than rasterised.
+    float need = std::max(drawn.x, drawn.y / src.aspect);
+    int widest = src.aspect > 1 ? static_cast<int>(static_cast<float>(kMaxSide) / src.aspect) : kMaxSide;
+    int width = std::min(SizeStep(need), std::max(1, widest));
+    return Want(path, src, width, 0, 0, drawn);
 }
 
 void TextureCache::EndFrame() {
-    ++frame_;
+    const uint64_t now = frame_ + 1;
     for (auto& [path, src] : sources_) {
+        const bool drawn =
+            std::any_of(src.rasters.begin(), src.rasters.end(), [&](const Entry& e) { return e.lastUsed == frame_; });
         auto old = [&](Entry& e) {
-            if (frame_ - e.lastUsed <= kKeepFrames) return false;
+            const uint64_t idle = now - e.lastUsed;
+            if (idle <= kKeepFrames && !(drawn && idle > kSupersededFrames)) return false;
             Free(e);
             return true;
         };
         src.rasters.erase(std::remove_if(src.rasters.begin(), src.rasters.end(), old), src.rasters.end());
+        // Sizes not asked this frame start their run again when next asked.
+        std::erase_if(src.asked, [&](const Source::Asked& a) { return a.last < now; });
     }
+    ++frame_;
 }
 
 std::vector<TextureCache::Held> TextureCache::Rasters() const {
     std::vector<Held> out;
     for (const auto& [path, src] : sources_)
-        for (const Entry& e : src.rasters) out.push_back({path, e.width});
+        for (const Entry& e : src.rasters) out.push_back({path, e.width, e.askH});
     return out;
 }
 

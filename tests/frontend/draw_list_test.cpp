@@ -2,6 +2,8 @@
 // storage kept, a sprite drawn much larger gets a sharper raster, and playing a recorded
 // list again gives the same picture.
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include "stage.hpp"
@@ -93,6 +95,117 @@ TEST_F(DrawList, ASpriteDrawnAcrossASizeStepGetsANewSharperRaster) {
     s.size = {1, 1};
     s.Object().SetLocalScale({8, 8, 1});
     EXPECT_EQ(Copies(), big);
+}
+
+TEST_F(DrawList, AStillSpriteIsCopiedUnscaledFromATextureOfItsDrawnSize) {
+    // Stretched out of the picture's shape, turned, or plain: copied at the texture's own size.
+    Sprite("Wide", "art/quarters.svg", {-3, 0, 0}, {1.5f, 1});
+    Sprite("Turned", "art/star.svg", {3, 0, 0}, {2, 2}).Object().SetEulerAngles({0, 0, 30});
+    Frame();
+    const frontend::DrawList& list = Frame();
+    int copies = 0;
+    for (const auto& c : list.Commands()) {
+        if (c.kind != Kind::Copy && c.kind != Kind::CopyEx) continue;
+        ++copies;
+        int w = 0, h = 0;
+        SDL_QueryTexture(c.texture, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(c.dst.w, static_cast<float>(w));
+        EXPECT_EQ(c.dst.h, static_cast<float>(h));
+        EXPECT_TRUE(!c.hasSrc || (c.src.w == w && c.src.h == h));
+    }
+    EXPECT_EQ(copies, 2);
+}
+
+TEST_F(DrawList, AStillSpriteResizedInAnyWayIsCopiedUnscaledAtItsNewSizeOnceSettled) {
+    auto& s = Sprite("Pot", "art/quarters.svg", {0, 0, 0}, {2, 2}); // 36 pixels
+    auto& parent = world.CreateObject("Shelf");
+    struct Case {
+        const char* how;
+        std::function<void()> change;
+        float pixels; // its side on the screen afterwards
+    };
+    const Case cases[] = {
+        {"size field",
+         [&] {
+             s.size = {3, 3};
+         },
+         54},
+        {"own scale",
+         [&] {
+             s.Object().SetLocalScale({2, 2, 1});
+         },
+         108},
+        {"a scaled parent",
+         [&] {
+             parent.SetLocalScale({0.5f, 0.5f, 1});
+             s.Object().SetParent(&parent, false);
+         },
+         54},
+        {"the camera", [&] { camera->orthographicSize = 10; }, 27},
+        {"back out of the parent", [&] { s.Object().SetParent(nullptr, false); }, 54},
+    };
+    Frame();
+    for (const Case& c : cases) {
+        c.change();
+        for (uint64_t f = 0; f <= frontend::TextureCache::kSettleFrames + 1; ++f) Frame();
+        const frontend::DrawList& list = Frame();
+        ASSERT_EQ(list.Commands().size(), 4u) << c.how; // clip, background, the sprite, clip
+        const frontend::DrawCommand& copy = list.Commands()[2];
+        ASSERT_EQ(copy.kind, Kind::Copy) << c.how;
+        int w = 0, h = 0;
+        SDL_QueryTexture(copy.texture, nullptr, nullptr, &w, &h);
+        EXPECT_LT(std::fabs(static_cast<float>(w) - c.pixels), 1.0f) << c.how;
+        EXPECT_EQ(w, h) << c.how;
+        EXPECT_EQ(copy.dst.w, static_cast<float>(w)) << c.how;
+        EXPECT_EQ(copy.dst.h, static_cast<float>(h)) << c.how;
+    }
+}
+
+TEST_F(DrawList, AWrappedPictureIsCopiedUnscaledInPiecesThatMeetEdgeToEdge) {
+    // quarters.svg: red top left, blue top right. Shifted a quarter along: the sprite's
+    // left three quarters show the picture from a quarter in, the rest its first quarter.
+    auto& s = Sprite("Road", "art/quarters.svg", {0, 0, 0}, {4, 4}); // 72 pixels, left edge at 124
+    s.textureOffset = {0.25f, 0};
+    Frame();
+    float covered = 0;
+    for (const auto& c : Frame().Commands()) {
+        if (c.kind != Kind::Copy) continue;
+        EXPECT_EQ(c.dst.w, static_cast<float>(c.src.w));
+        EXPECT_EQ(c.dst.h, static_cast<float>(c.src.h));
+        covered += c.dst.w;
+    }
+    EXPECT_EQ(covered, 72.0f);
+    for (auto [x, want] :
+         {std::pair{131, frontend_support::Rgb{255, 0, 0}}, std::pair{153, frontend_support::Rgb{0, 0, 255}},
+          std::pair{185, frontend_support::Rgb{255, 0, 0}}})
+        EXPECT_TRUE(frontend_support::Near(At(x, 72), want)) << x;
+}
+
+TEST_F(DrawList, AMirroredSpritePartlyOffTheScreenShowsItsOwnPartMirrored) {
+    // quarters.svg centred on the left edge: only its right half is on the screen, and only
+    // that part is handed over to be mirrored (an unmirrored one is copied plainly).
+    const frontend_support::Rgb red{255, 0, 0}, blue{0, 0, 255}, green{0, 255, 0}, yellow{255, 255, 0};
+    struct Case {
+        bool flipX, flipY;
+        frontend_support::Rgb top, bottom;
+    };
+    auto& s = Sprite("Edge", "art/quarters.svg", {-160.0f / 18, 0, 0}, {4, 4});
+    for (const Case& c : {Case{false, false, blue, yellow}, Case{true, false, red, green},
+                          Case{false, true, yellow, blue}, Case{true, true, green, red}}) {
+        s.flipX = c.flipX;
+        s.flipY = c.flipY;
+        EXPECT_TRUE(frontend_support::Near(At(18, 72), c.top)) << c.flipX << c.flipY;
+        EXPECT_TRUE(frontend_support::Near(At(18, 108), c.bottom)) << c.flipX << c.flipY;
+        int mirrored = 0;
+        for (const auto& cmd : canvas->Scene().Frame().Commands()) {
+            if (cmd.kind == Kind::CopyEx) {
+                ++mirrored;
+                EXPECT_LE(cmd.src.w, 37) << c.flipX << c.flipY;
+                EXPECT_EQ(cmd.dst.w, static_cast<float>(cmd.src.w));
+            }
+        }
+        EXPECT_EQ(mirrored, c.flipX || c.flipY ? 1 : 0);
+    }
 }
 
 TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {

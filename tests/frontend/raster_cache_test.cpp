@@ -109,8 +109,9 @@ TEST_F(RasterDisk, ARasterIsWrittenOnceAndTheNextStartDrawsItsPixelsWithoutRaste
         EXPECT_EQ(s.Disk().Writes(), 1u);
         EXPECT_TRUE(s.log.Warnings().empty());
     }
-    const int width = frontend::TextureCache::SizeStep(64);
-    EXPECT_EQ(OnlyFile(), frontend::RasterCache(folder).FileOf(frontend::RasterCache::Hash(kRedBlue), width));
+    // Drawn still at 64 x 64: rasterised at exactly that size, which names the file.
+    const int width = 64;
+    EXPECT_EQ(OnlyFile(), frontend::RasterCache(folder).FileOf(frontend::RasterCache::Hash(kRedBlue), width, 64));
     // Header and pixels, and nothing left under a temporary name.
     EXPECT_EQ(fs::file_size(OnlyFile()), 40u + static_cast<uint64_t>(width) * static_cast<uint64_t>(width) * 4);
     Start again(assets, folder);
@@ -120,6 +121,34 @@ TEST_F(RasterDisk, ARasterIsWrittenOnceAndTheNextStartDrawsItsPixelsWithoutRaste
     EXPECT_EQ(again.Disk().Hits(), 1u);
     EXPECT_EQ(again.Disk().Writes(), 0u);
     EXPECT_EQ(first, Fresh("art/pic.svg"));
+    EXPECT_TRUE(again.log.Warnings().empty());
+}
+
+TEST_F(RasterDisk, RastersAtDrawnSizesAreKeptByWidthAndHeightAndReadBackAtTheirOwnShape) {
+    const uint64_t hash = frontend::RasterCache::Hash(kRedBlue);
+    auto sizes = [](frontend::TextureCache& cache) {
+        std::vector<std::pair<int, int>> out;
+        for (engine::Vec2 drawn : {engine::Vec2{64, 32}, engine::Vec2{64, 64}}) {
+            SDL_Texture* t = cache.Get("art/pic.svg", drawn);
+            int w = 0, h = 0;
+            if (t) SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+            out.emplace_back(w, h);
+        }
+        return out;
+    };
+    const std::vector<std::pair<int, int>> want = {{64, 32}, {64, 64}};
+    {
+        Start s(assets, folder);
+        EXPECT_EQ(sizes(s.cache), want);
+        EXPECT_EQ(s.Disk().Writes(), 2u);
+    }
+    frontend::RasterCache disk(folder);
+    EXPECT_EQ(Files(), (std::vector<std::string>{disk.FileOf(hash, 64, 32).filename().string(),
+                                                 disk.FileOf(hash, 64, 64).filename().string()}));
+    Start again(assets, folder);
+    EXPECT_EQ(sizes(again.cache), want);
+    EXPECT_EQ(again.cache.Rasterised(), 0u);
+    EXPECT_EQ(again.Disk().Hits(), 2u);
     EXPECT_TRUE(again.log.Warnings().empty());
 }
 

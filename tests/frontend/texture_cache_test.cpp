@@ -1,13 +1,18 @@
-// Pictures rasterised at the size they are drawn, in steps, and kept while drawn.
+// Pictures rasterised at the size they are drawn (in steps while it keeps changing), and
+// kept while drawn.
 #include "texture_cache.hpp"
 
 #include <SDL_image.h>
 
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "frontend_support.hpp"
 
 namespace {
+
+using frontend::TextureCache;
 
 struct Cache : ::testing::Test {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
@@ -38,24 +43,144 @@ TEST_F(Cache, SizeStepsCoverTheSizeInSmallStepsUpToTheLargest) {
     EXPECT_EQ(frontend::TextureCache::SizeStep(1e6f), frontend::TextureCache::kMaxSide);
 }
 
-TEST_F(Cache, SmallChangesKeepTheRasterAndLargeOnesRasteriseAgain) {
-    SDL_Texture* a = cache.Get("art/quarters.svg", {100, 100});
+TEST_F(Cache, WhileAPictureChangesSizeSmallChangesKeepTheRasterAndLargeOnesRasteriseAgain) {
+    ASSERT_NE(cache.Get("art/quarters.svg", {100, 100}), nullptr);
+    cache.EndFrame();
+    // Changing size from frame to frame: rasterised at a size step that covers it.
+    SDL_Texture* a = cache.Get("art/quarters.svg", {96, 96});
     ASSERT_NE(a, nullptr);
+    cache.EndFrame();
     uint64_t loads = cache.Loads();
-    EXPECT_GE(Width(a), 100);
-    for (float px : {98.0f, 101.0f, 99.5f}) EXPECT_EQ(cache.Get("art/quarters.svg", {px, px}), a);
+    EXPECT_GE(Width(a), 96);
+    for (float px : {98.0f, 101.0f, 97.5f}) {
+        EXPECT_EQ(cache.Get("art/quarters.svg", {px, px}), a) << px;
+        cache.EndFrame();
+    }
     EXPECT_EQ(cache.Loads(), loads);
     SDL_Texture* big = cache.Get("art/quarters.svg", {400, 400});
+    cache.EndFrame();
     EXPECT_NE(big, a);
     EXPECT_GE(Width(big), 400);
     EXPECT_EQ(cache.Loads(), loads + 1);
     // A tall drawing of a square picture needs the width of its height.
-    EXPECT_GE(Width(cache.Get("art/quarters.svg", {10, 400})), 400);
+    EXPECT_GE(Width(cache.Get("art/quarters.svg", {10, 420})), 420);
     // A PNG has one texture whatever its size on screen.
     SDL_Texture* png = cache.Get("art/magenta.png", {10, 10});
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(cache.Get("art/magenta.png", {500, 500}), png);
     EXPECT_TRUE(log.Warnings().empty());
+}
+
+TEST_F(Cache, AStillPictureIsRasterisedAtExactlyItsDrawnSizeStretchedToItsShape) {
+    struct Case {
+        engine::Vec2 drawn;
+        int w, h;
+    };
+    for (const Case& c : {Case{{100.3f, 99.6f}, 100, 100}, Case{{37, 80.4f}, 37, 80}, Case{{200.5f, 50}, 201, 50}}) {
+        TextureCache fresh{renderer, frontend_support::Fixtures(), log};
+        frontend::TextureCache::Picture p = fresh.Find("art/quarters.svg", c.drawn);
+        ASSERT_NE(p.texture, nullptr);
+        int w = 0, h = 0;
+        SDL_QueryTexture(p.texture, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_TRUE(p.exact);
+        EXPECT_EQ(p.w, c.w);
+        EXPECT_EQ(p.h, c.h);
+        EXPECT_EQ(fresh.Bytes(), static_cast<uint64_t>(c.w) * static_cast<uint64_t>(c.h) * 4);
+        EXPECT_EQ(fresh.Loads(), 1u);
+        // Drawn the same, give or take a fraction of a pixel, frame after frame: the same texture.
+        for (int f = 0; f < 20; ++f) {
+            fresh.EndFrame();
+            engine::Vec2 jitter{c.drawn.x + (f % 2 ? 0.3f : -0.3f), c.drawn.y};
+            frontend::TextureCache::Picture again = fresh.Find("art/quarters.svg", jitter);
+            EXPECT_EQ(again.texture, p.texture);
+            EXPECT_TRUE(again.exact);
+        }
+        EXPECT_EQ(fresh.Loads(), 1u);
+    }
+}
+
+TEST_F(Cache, AnSvgAtASizeIsStretchedToFillIt) {
+    const std::string quarters =
+        R"(<svg width="64" height="64"><rect x="0" y="0" width="32" height="64" fill="#ff0000"/>)"
+        R"(<rect x="32" y="0" width="32" height="64" fill="#0000ff"/></svg>)";
+    for (const std::string& svg :
+         {quarters, std::string(R"(<svg viewBox="0 0 64 64" preserveAspectRatio="xMidYMid meet" width="64")") +
+                        quarters.substr(quarters.find('>'))}) {
+        std::string sized = TextureCache::SvgAtSize(svg, 40, 10);
+        SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, 40, 10);
+        SDL_RWclose(rw);
+        ASSERT_NE(s, nullptr) << sized;
+        ASSERT_EQ(s->w, 40);
+        ASSERT_EQ(s->h, 10);
+        auto at = [&](int x, int y) {
+            SDL_Color c{};
+            Uint32 v = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
+            SDL_GetRGBA(v, s->format, &c.r, &c.g, &c.b, &c.a);
+            return c;
+        };
+        // Red on the left half, blue on the right, edge to edge.
+        for (auto [x, red] : {std::pair{1, true}, std::pair{18, true}, std::pair{22, false}, std::pair{38, false}}) {
+            SDL_Color c = at(x, 5);
+            EXPECT_EQ(c.r, red ? 255 : 0) << x << " " << sized;
+            EXPECT_EQ(c.b, red ? 0 : 255) << x << " " << sized;
+            EXPECT_EQ(c.a, 255) << x;
+        }
+        EXPECT_EQ(at(39, 9).a, 255);
+        SDL_FreeSurface(s);
+    }
+    // A root that does not give its size is left as it is.
+    EXPECT_EQ(TextureCache::SvgAtSize("<svg><rect/></svg>", 5, 5), "<svg><rect/></svg>");
+}
+
+TEST_F(Cache, WhileAPictureChangesSizeItUsesStepsAndOnceSettledItsExactSize) {
+    const char* art = "art/quarters.svg";
+    ASSERT_TRUE(cache.Find(art, {50, 50}).exact);
+    cache.EndFrame();
+    // A scale tween: a new size every frame, 50 to 250 pixels in 100 frames.
+    uint64_t before = cache.Rasterised();
+    std::set<int> steps; // the size steps it passes through
+    for (int f = 1; f <= 100; ++f) {
+        float px = 50 + 2.0f * static_cast<float>(f);
+        steps.insert(TextureCache::SizeStep(px));
+        frontend::TextureCache::Picture p = cache.Find(art, {px, px});
+        ASSERT_NE(p.texture, nullptr);
+        EXPECT_GE(static_cast<float>(p.w), px) << f; // never drawn larger than rasterised
+        cache.EndFrame();
+    }
+    // Only the size steps between 50 and 250 pixels, not one raster a frame.
+    EXPECT_LE(cache.Rasterised() - before, steps.size());
+    EXPECT_LT(steps.size(), 20u);
+    // Held at its last size: rasterised at that exact size once it has settled.
+    uint64_t settledAt = 0;
+    for (uint64_t f = 0; f < 2 * TextureCache::kSettleFrames; ++f) {
+        frontend::TextureCache::Picture p = cache.Find(art, {250, 250});
+        if (p.exact && !settledAt) {
+            settledAt = f + 1;
+            EXPECT_EQ(p.w, 250);
+            EXPECT_EQ(p.h, 250);
+        }
+        cache.EndFrame();
+    }
+    EXPECT_GT(settledAt, 1u);
+    EXPECT_LE(settledAt, TextureCache::kSettleFrames + 1);
+    // The step rasters it grew through go soon after, the exact one stays.
+    for (int f = 0; f < 40; ++f) {
+        cache.Get(art, {250, 250});
+        cache.EndFrame();
+    }
+    EXPECT_EQ(cache.Live(), 1u);
+    EXPECT_EQ(cache.Bytes(), 250u * 250u * 4u);
+}
+
+TEST_F(Cache, ParticlesAskForStepsEvenWhenStill) {
+    frontend::TextureCache::Picture p = cache.Find("art/star.svg", {40, 40}, TextureCache::Fit::Steps);
+    ASSERT_NE(p.texture, nullptr);
+    EXPECT_EQ(p.w, TextureCache::SizeStep(40));
+    EXPECT_EQ(cache.Find("art/star.svg", {41, 41}, TextureCache::Fit::Steps).texture, p.texture);
+    EXPECT_EQ(cache.Loads(), 1u);
 }
 
 TEST_F(Cache, TexturesNotDrawnForAWhileAreFreed) {
@@ -115,13 +240,13 @@ TEST_F(Cache, AnSvgIsRasterisedOnceForItsFirstSize) {
 
 TEST_F(Cache, GatheredPicturesAreRasterisedTogetherOnceEach) {
     cache.Gather();
-    const std::pair<const char*, float> asked[] = {{"art/quarters.svg", 60}, {"art/star.svg", 60},
-                                                   {"art/quarters.svg", 62}, {"art/quarters.svg", 400},
-                                                   {"art/magenta.png", 10},  {"art/missing.png", 10}};
+    const std::pair<const char*, float> asked[] = {{"art/quarters.svg", 60},    {"art/star.svg", 60},
+                                                   {"art/quarters.svg", 60.4f}, {"art/quarters.svg", 400},
+                                                   {"art/magenta.png", 10},     {"art/missing.png", 10}};
     for (auto [art, px] : asked) EXPECT_EQ(cache.Get(art, {px, px}), nullptr) << art;
     uint64_t loads = cache.Loads();
     EXPECT_TRUE(cache.RasteriseGathered());
-    // 60 and 62 pixels share a size step; the missing file is one attempt, told once.
+    // 60 and 60.4 pixels are one size; the missing file is one attempt, told once.
     EXPECT_EQ(cache.Loads(), loads + 5);
     ASSERT_EQ(log.Warnings().size(), 1u);
     EXPECT_NE(log.Warnings()[0].find("missing.png"), std::string::npos);
@@ -133,7 +258,7 @@ TEST_F(Cache, GatheredPicturesAreRasterisedTogetherOnceEach) {
         }
         ASSERT_NE(t, nullptr) << art;
         if (std::string(art).ends_with(".svg")) {
-            EXPECT_GE(static_cast<float>(Width(t)), px) << art;
+            EXPECT_LT(std::fabs(static_cast<float>(Width(t)) - px), 1.0f) << art; // at its drawn size
         }
     }
     EXPECT_EQ(cache.Loads(), loads + 5);
