@@ -245,6 +245,8 @@ void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float p
     }
     Block& b = it->second;
     b.lastUsed = frame_;
+    b.at = rect;
+    drawnAt_.push_back(rect);
     for (size_t i = 0; i < b.pieces.size(); ++i) {
         SDL_Texture* t = b.textures[i];
         if (!t) continue;
@@ -258,9 +260,18 @@ void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float p
 }
 
 void TextPainter::EndFrame() {
+    auto same = [](const PixelRect& a, const PixelRect& b) {
+        return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f && std::fabs(a.w - b.w) < 0.5f &&
+               std::fabs(a.h - b.h) < 0.5f;
+    };
+    const uint64_t thisFrame = frame_;
+    auto replaced = [&](const Block& b) {
+        if (b.lastUsed == thisFrame) return false;
+        return std::any_of(drawnAt_.begin(), drawnAt_.end(), [&](const PixelRect& r) { return same(r, b.at); });
+    };
     ++frame_;
     for (auto it = blocks_.begin(); it != blocks_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
+        if (frame_ - it->second.lastUsed > kKeepFrames || replaced(it->second)) {
             for (SDL_Texture* t : it->second.textures)
                 if (t) SDL_DestroyTexture(t);
             it = blocks_.erase(it);
@@ -268,6 +279,7 @@ void TextPainter::EndFrame() {
             ++it;
         }
     }
+    drawnAt_.clear();
 }
 
 } // namespace frontend

@@ -36,8 +36,12 @@ public:
     // The same, added to `out` to be drawn with the rest of the frame.
     void Draw(const std::string& markup, const PixelRect& rect, float pixelSize, engine::TextAlignment alignment,
               engine::Color color, DrawList& out);
-    // Frees what was not drawn for a while; call once a frame.
+    // Frees what was not drawn for a while, and at once a text that another text replaced
+    // in the same rectangle this frame (a counting score would otherwise keep a texture
+    // for every number it showed); call once a frame.
     void EndFrame();
+    // How many laid-out texts are kept.
+    size_t Kept() const { return blocks_.size(); }
 
     // The game's font (ComicNeue-Bold): in the assets' fonts/ folder, else below the system's
     // font folders. Empty, with `why` set, when there is none.
@@ -60,6 +64,7 @@ private:
         std::vector<Piece> pieces;
         std::vector<SDL_Texture*> textures;
         uint64_t lastUsed = 0;
+        PixelRect at; // where it was drawn last
     };
     TTF_Font* Font(int pixels);
 
@@ -70,6 +75,7 @@ private:
     bool failed_ = false;
     std::map<int, TTF_Font*> fonts_;
     std::map<std::tuple<std::string, int, int, int, int>, Block> blocks_;
+    std::vector<PixelRect> drawnAt_; // the rectangles texts were drawn in this frame
     uint64_t frame_ = 0;
 };
 

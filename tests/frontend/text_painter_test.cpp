@@ -101,4 +101,27 @@ TEST_F(Texts, AnUnreadableFontIsToldOnceAndDrawsNothing) {
     EXPECT_NE(log.Warnings()[0].find("white.svg"), std::string::npos) << log.Warnings()[0];
 }
 
+TEST_F(Texts, ATextReplacedInItsPlaceIsFreedAndOneStillShownIsKept) {
+    ASSERT_FALSE(font.empty()) << why;
+    frontend::TextPainter painter(renderer, font, log);
+    using A = engine::TextAlignment;
+    const frontend::PixelRect score{10, 10, 200, 40}, title{10, 60, 200, 40};
+    // A score counting up frame after frame beside a title that stays.
+    for (int n = 0; n < 50; ++n) {
+        painter.Draw("Title", title, 24, A::Center, {0, 0, 0, 1});
+        painter.Draw("Score: " + std::to_string(n), score, 24, A::Left, {0, 0, 0, 1});
+        painter.EndFrame();
+        EXPECT_EQ(painter.Kept(), 2u) << "frame " << n;
+    }
+    // A text hidden for a moment is not replaced: it is kept, and so is the title.
+    painter.Draw("Title", title, 24, A::Center, {0, 0, 0, 1});
+    painter.EndFrame();
+    EXPECT_EQ(painter.Kept(), 2u);
+    // Two texts in one rectangle in the same frame are both kept.
+    painter.Draw("Shadow", score, 24, A::Left, {0, 0, 0, 1});
+    painter.Draw("Front", score, 24, A::Left, {0, 0, 0, 1});
+    painter.EndFrame();
+    EXPECT_EQ(painter.Kept(), 3u); // the title, not drawn this frame, waits out its time
+}
+
 } // namespace
