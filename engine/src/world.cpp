@@ -90,7 +90,11 @@ void World::RunHandlers(const std::vector<Component*>& list, const char* what, F
             }
             return;
         } catch (const std::exception& e) {
-            ReportFault(*list[i], what, e);
+            // A handler that loaded a scene and then failed has left only a hole behind.
+            if (const Component* c = list[i])
+                ReportFault(*c, what, e);
+            else
+                log_.Warn(std::string(what) + ": " + e.what());
             ++i;
         }
     }

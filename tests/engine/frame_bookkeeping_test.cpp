@@ -14,15 +14,20 @@ using testing_support::kFrame;
 
 namespace {
 
-// Loads a scene from its per-frame handler once asked to, and notes each frame it runs.
+// Loads a scene from its per-frame handler once asked to (and then fails, if told to),
+// and notes each frame it runs.
 struct SceneSwitcher : Component {
     std::string scene;
+    bool failAfter = false;
     std::vector<std::string>* trace = nullptr;
     void OnFrame() override {
         if (trace) trace->push_back(Object().Name() + " frame");
         if (scene.empty()) return;
         std::string text = std::exchange(scene, {});
-        GetWorld().LoadSceneText(text, "switched.json", "Switched");
+        bool fail = failAfter;
+        World& world = GetWorld();
+        world.LoadSceneText(text, "switched.json", "Switched"); // this component is gone now
+        if (fail) throw std::runtime_error("after the load");
     }
 };
 
@@ -141,6 +146,24 @@ TEST_F(Bookkeeping, SceneLoadInsideAHandlerEndsThePassCleanly) {
         EXPECT_EQ(trace, (std::vector<std::string>{"New1 frame", "New2 frame"})) << "frame " << i;
     }
     Noter::trace = nullptr;
+}
+
+TEST_F(Bookkeeping, HandlerThatFailsAfterLoadingASceneIsReported) {
+    world.Log().SetEcho(false);
+    auto* switcher = world.CreateObject("Switcher").AddComponent<SceneSwitcher>();
+    world.CreateObject("After").AddComponent<Noter>();
+    world.Frame(kFrame);
+    switcher->scene = R"({ "objects": [ { "name": "New", "components": [ { "type": "Test::Noter" } ] } ] })";
+    switcher->failAfter = true;
+    world.Frame(kFrame);
+    ASSERT_EQ(world.Log().Warnings().size(), 1u);
+    EXPECT_NE(world.Log().Warnings()[0].find("frame update: after the load"), std::string::npos)
+        << world.Log().Warnings()[0];
+    std::vector<std::string> trace;
+    Noter::trace = &trace;
+    world.Frame(kFrame);
+    Noter::trace = nullptr;
+    EXPECT_EQ(trace, (std::vector<std::string>{"New frame"}));
 }
 
 // Starts routines and delayed calls and stops some of them from other tasks.
