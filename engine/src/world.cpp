@@ -53,8 +53,13 @@ void World::SetAudioPaused(bool paused) {
     if (audio_) audio_->SetPaused(paused);
 }
 
-void World::ReportFault(const Component& c, const char* what, const std::exception& e) {
-    log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+void World::ReportFault(const Component* c, const char* what, const std::exception& e) {
+    // A handler that loaded a scene and then failed has left only a hole behind (c is null).
+    if (!c) {
+        log_.Warn(std::string(what) + ": " + e.what());
+        return;
+    }
+    log_.Warn(c->ClassName() + " on \"" + c->Object().Path() + "\", " + what + ": " + e.what());
 }
 
 template <typename F>
@@ -62,7 +67,7 @@ void World::Guard(Component& c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        ReportFault(c, what, e);
+        ReportFault(&c, what, e);
     }
 }
 
@@ -90,11 +95,7 @@ void World::RunHandlers(const std::vector<Component*>& list, const char* what, F
             }
             return;
         } catch (const std::exception& e) {
-            // A handler that loaded a scene and then failed has left only a hole behind.
-            if (const Component* c = list[i])
-                ReportFault(*c, what, e);
-            else
-                log_.Warn(std::string(what) + ": " + e.what());
+            ReportFault(list[i], what, e);
             ++i;
         }
     }

@@ -227,8 +227,8 @@ private:
     [[gnu::noinline]] void DestroyDue();
     [[gnu::noinline]] void LoadPendingScene();
 
-    // Logs a handler's fault: the component, its object and the step that failed.
-    [[gnu::cold, gnu::noinline]] void ReportFault(const Component& c, const char* what, const std::exception& e);
+    // Logs a handler's fault: the component (null once destroyed), its object and the step.
+    [[gnu::cold, gnu::noinline]] void ReportFault(const Component* c, const char* what, const std::exception& e);
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
