@@ -128,6 +128,9 @@ TEST_F(Bookkeeping, SceneLoadInsideAHandlerEndsThePassCleanly) {
     auto* switcher = world.CreateObject("Switcher").AddComponent<SceneSwitcher>();
     switcher->trace = &trace;
     world.CreateObject("After").AddComponent<Noter>();
+    SceneObject& kept = world.CreateObject("Kept");
+    kept.AddComponent<Noter>();
+    world.KeepAcrossScenes(kept);
     world.Frame(kFrame); // first-frame steps
     trace.clear();
 
@@ -135,15 +138,15 @@ TEST_F(Bookkeeping, SceneLoadInsideAHandlerEndsThePassCleanly) {
         { "name": "New1", "components": [ { "type": "Test::Noter" } ] },
         { "name": "New2", "components": [ { "type": "Test::Noter" } ] } ] })";
     world.Frame(kFrame);
-    // The old scene's later handler is gone with its object; the new scene's objects
-    // start in the next frame.
-    EXPECT_EQ(trace, (std::vector<std::string>{"Before frame", "Switcher frame"}));
+    // The old scene's later handler is gone with its object, the kept object's still runs,
+    // and the new scene's objects start in the next frame.
+    EXPECT_EQ(trace, (std::vector<std::string>{"Before frame", "Switcher frame", "Kept frame"}));
     EXPECT_EQ(world.SceneName(), "Switched");
 
     for (int i = 0; i < 2; ++i) {
         trace.clear();
         world.Frame(kFrame);
-        EXPECT_EQ(trace, (std::vector<std::string>{"New1 frame", "New2 frame"})) << "frame " << i;
+        EXPECT_EQ(trace, (std::vector<std::string>{"Kept frame", "New1 frame", "New2 frame"})) << "frame " << i;
     }
     Noter::trace = nullptr;
 }
@@ -181,6 +184,22 @@ struct Tasker : Component {
         CancelCalls("Late");
     }
     void Late() { trace.push_back("late"); }
+    // Waits for ever; `freed` turns true when its frame is freed.
+    Routine Holding(bool* freed) {
+        struct Flag {
+            bool* freed;
+            ~Flag() { *freed = true; }
+        } flag{freed};
+        for (;;) co_await WaitOneFrame{};
+    }
+    // Waits for ever; freeing its frame stops the other component's routines.
+    Routine StopsOtherWhenFreed(Tasker* other) {
+        struct Stopper {
+            Tasker* other;
+            ~Stopper() { other->StopAllRoutines(); }
+        } stopper{other};
+        for (;;) co_await WaitOneFrame{};
+    }
     static void Describe(ClassBuilder<Tasker>& c) { c.Method("Stop", &Tasker::Stop).Method("Late", &Tasker::Late); }
 };
 
@@ -247,6 +266,26 @@ TEST_F(Bookkeeping, MovingAnObjectChangesEveryTransformBelowIt) {
         EXPECT_NEAR(p.y, m.expected.y, 1e-5) << m.what;
         EXPECT_NEAR(p.z, m.expected.z, 1e-5) << m.what;
     }
+}
+
+TEST(BookkeepingTasks, RoutinesEndedWhileFreeingOthersAreFreedToo) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<Tasker>("Test::Tasker");
+    World world(reg, WorldConfig{});
+    auto* held = world.CreateObject("held").AddComponent<Tasker>();
+    SceneObject& stopperObj = world.CreateObject("stopper");
+    auto* stopper = stopperObj.AddComponent<Tasker>();
+    bool freed = false;
+    held->StartRoutine(held->Holding(&freed));
+    stopper->StartRoutine(stopper->StopsOtherWhenFreed(held));
+    world.Frame(kFrame);
+    ASSERT_EQ(world.RunningRoutines().size(), 2u);
+    // Destroying the stopper frees its routine, which ends the held one listed before it.
+    world.Destroy(stopperObj);
+    world.Frame(kFrame);
+    EXPECT_TRUE(freed) << "the routine ended during the clean-up was dropped without being freed";
+    EXPECT_TRUE(world.RunningRoutines().empty());
 }
 
 } // namespace
