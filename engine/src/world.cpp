@@ -54,7 +54,8 @@ void World::SetAudioPaused(bool paused) {
 }
 
 void World::ReportFault(const Component* c, const char* what, const std::exception& e) {
-    // A handler that loaded a scene and then failed has left only a hole behind (c is null).
+    // A handler that loaded a scene and then failed has left only a hole behind (c is null),
+    // its component destroyed.
     if (!c) {
         log_.Warn(std::string(what) + ": " + e.what());
         return;
@@ -91,18 +92,18 @@ void World::RunHandlers(const std::vector<Component*>& list, const char* what, F
         try {
             for (; i < n; ++i) {
                 Component* c = list[i];
-                if (c && c->live_ && c->started_) handler(*c);
+                if (c->runs_) handler(*c);
             }
             return;
         } catch (const std::exception& e) {
-            ReportFault(list[i], what, e);
+            ReportFault(list[i] == &hole_ ? nullptr : list[i], what, e);
             ++i;
         }
     }
 }
 
 void World::DropHandlerHoles() {
-    auto hole = [](Component* c) { return c == nullptr; };
+    auto hole = [this](Component* c) { return c == &hole_; };
     std::erase_if(frameHandlers_, hole);
     std::erase_if(stepHandlers_, hole);
     handlerHoles_ = false;
@@ -160,7 +161,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
         c.created_ = true;
         Guard(c, "creation step", [&] { c.OnCreate(); });
         if (c.enabled_ && !c.live_ && obj.activeInHierarchy_) {
-            c.live_ = true;
+            SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
             pendingStart_.push_back(c.Ref());
         }
@@ -177,7 +178,7 @@ void World::Bring(SceneObject& o) {
             Guard(c, "creation step", [&] { c.OnCreate(); });
         }
         if (c.enabled_ && !c.live_ && o.activeInHierarchy_) {
-            c.live_ = true;
+            SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
             if (!c.started_) pendingStart_.push_back(c.Ref());
         }
@@ -195,7 +196,7 @@ void World::Propagate(SceneObject& o, bool parentActive) {
         for (size_t i = 0; i < o.components_.size(); ++i) {
             Component& c = *o.components_[i];
             if (c.live_) {
-                c.live_ = false;
+                SetLive(c, false);
                 Guard(c, "disabled step", [&] { c.OnDisabled(); });
             }
             CancelTasks(c, TaskKind::Routine);
@@ -219,11 +220,11 @@ void World::ComponentEnabledChanged(Component& c) {
     SceneObject& o = *c.object_;
     if (o.staged_ || o.template_ || !o.activeInHierarchy_) return;
     if (c.enabled_ && !c.live_) {
-        c.live_ = true;
+        SetLive(c, true);
         Guard(c, "enabled step", [&] { c.OnEnabled(); });
         if (!c.started_) pendingStart_.push_back(c.Ref());
     } else if (!c.enabled_ && c.live_) {
-        c.live_ = false;
+        SetLive(c, false);
         Guard(c, "disabled step", [&] { c.OnDisabled(); });
     }
 }
@@ -288,7 +289,7 @@ void World::Kill(SceneObject& root) {
     for (auto* o : nodes)
         for (auto& c : o->components_)
             if (c->live_) {
-                c->live_ = false;
+                SetLive(*c, false);
                 Guard(*c, "disabled step", [&] { c->OnDisabled(); });
             }
     // The disabled colliders ended their contacts; tell the exits while both sides exist.
@@ -314,13 +315,13 @@ void World::DestroyDoomed() {
         for (auto& o : objects_)
             if (o->doomed_ && (!o->parent_ || !o->parent_->doomed_)) roots.push_back(o.get());
         for (auto* r : roots) Kill(*r);
-        auto gone = [](Component* c) { return c && c->object_->doomed_; };
+        auto gone = [this](Component* c) { return c && c != &hole_ && c->object_->doomed_; };
         std::erase_if(components_, gone);
         if (handlerPasses_ > 0) {
             // A scene load inside a handler: the running pass keeps its indices.
             for (auto* list : {&frameHandlers_, &stepHandlers_})
                 for (auto& c : *list)
-                    if (gone(c)) c = nullptr;
+                    if (gone(c)) c = &hole_;
             handlerHoles_ = true;
         } else {
             std::erase_if(frameHandlers_, gone);
@@ -579,6 +580,7 @@ void World::RunFirstFrameSteps() {
         Component* c = ref.Get();
         if (!c || c->started_ || !c->live_ || c->object_->doomed_) continue;
         c->started_ = true;
+        c->runs_ = c->live_;
         Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
     }
 }

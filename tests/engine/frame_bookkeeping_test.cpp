@@ -151,6 +151,25 @@ TEST_F(Bookkeeping, SceneLoadInsideAHandlerEndsThePassCleanly) {
     Noter::trace = nullptr;
 }
 
+TEST_F(Bookkeeping, TwoSceneLoadsInOnePassLeaveTheSecondScene) {
+    auto* first = world.CreateObject("Switcher").AddComponent<SceneSwitcher>();
+    SceneObject& keptObj = world.CreateObject("KeptSwitcher");
+    auto* kept = keptObj.AddComponent<SceneSwitcher>();
+    world.KeepAcrossScenes(keptObj);
+    world.Frame(kFrame);
+    first->scene = R"({ "objects": [ { "name": "First", "components": [ { "type": "Test::Noter" } ] } ] })";
+    kept->scene = R"({ "objects": [ { "name": "Second", "components": [ { "type": "Test::Noter" } ] } ] })";
+    world.Frame(kFrame);
+    EXPECT_EQ(world.FindByPath("First"), nullptr);
+    ASSERT_NE(world.FindByPath("Second"), nullptr);
+    EXPECT_EQ(world.FindByPath("KeptSwitcher"), &keptObj);
+    std::vector<std::string> trace;
+    Noter::trace = &trace;
+    world.Frame(kFrame);
+    Noter::trace = nullptr;
+    EXPECT_EQ(trace, (std::vector<std::string>{"Second frame"}));
+}
+
 TEST_F(Bookkeeping, HandlerThatFailsAfterLoadingASceneIsReported) {
     world.Log().SetEcho(false);
     auto* switcher = world.CreateObject("Switcher").AddComponent<SceneSwitcher>();

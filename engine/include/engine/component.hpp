@@ -84,6 +84,7 @@ private:
     bool created_ = false; // creation step has run
     bool started_ = false; // before-first-frame step has run
     bool live_ = false;    // enabled step has run and no disabled step since
+    bool runs_ = false;    // live and started: its per-frame and per-step handlers run
 };
 
 } // namespace engine

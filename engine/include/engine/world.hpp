@@ -235,6 +235,11 @@ private:
     // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
     template <typename F>
     void RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler);
+    // Sets a component live or not, keeping its runs_ flag (live and started) with it.
+    static void SetLive(Component& c, bool live) {
+        c.live_ = live;
+        c.runs_ = live && c.started_;
+    }
     // Lists a component that joined the world among those whose handlers run.
     void Enlist(Component& c);
     // Drops the holes destroyed components left in the handler lists during a pass.
@@ -272,7 +277,10 @@ private:
     std::vector<Component*> frameHandlers_;
     std::vector<Component*> stepHandlers_;
     int handlerPasses_ = 0;     // handler passes running now (a pass may reach another)
-    bool handlerHoles_ = false; // a handler list holds nulls left by a destroy during a pass
+    bool handlerHoles_ = false; // a handler list holds holes left by a destroy during a pass
+    // What a destroyed component's entry in a handler list points at until the pass ends:
+    // never live, so a pass needs no null test.
+    Component hole_;
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
     size_t deadTasks_ = 0;                    // tasks marked ended and not yet dropped
