@@ -35,6 +35,11 @@ SceneObject* SceneObject::FindChild(std::string_view name) const {
     return nullptr;
 }
 
+void SceneObject::SetTag(std::string tag) {
+    tag_ = std::move(tag);
+    ++world_->lookupVersion_;
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -43,7 +48,10 @@ void SceneObject::SetActive(bool active) {
     world_->Interface().NoteChange();
 }
 
-void SceneObject::RefreshActive(bool parentActive) { activeInHierarchy_ = parentActive && activeSelf_; }
+void SceneObject::RefreshActive(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    ++world_->lookupVersion_;
+}
 
 void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (parent == parent_) return;
@@ -73,22 +81,8 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     world_->Interface().NoteChange();
 }
 
-void SceneObject::TouchTransform() {
-    ++transformVersion_;
+void SceneObject::TouchChildren() {
     for (auto* c : children_) c->TouchTransform();
-}
-
-void SceneObject::SetLocalPosition(Vec3 p) {
-    localPos_ = p;
-    TouchTransform();
-}
-void SceneObject::SetLocalRotation(Quat q) {
-    localRot_ = q;
-    TouchTransform();
-}
-void SceneObject::SetLocalScale(Vec3 s) {
-    localScale_ = s;
-    TouchTransform();
 }
 
 Vec3 SceneObject::Position() const {
@@ -128,7 +122,6 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
 
 // ---- Component ----
 
-World& Component::GetWorld() const { return object_->GetWorld(); }
 const std::string& Component::ClassName() const { return class_->name; }
 ObjRef Component::ObjectRef() const { return object_->Ref(); }
 CompRef<Component> Component::Ref() { return CompRef<Component>(ObjectRef(), this); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "engine/audio.hpp"
 #include "engine/builtin.hpp"
@@ -52,36 +53,60 @@ void World::SetAudioPaused(bool paused) {
     if (audio_) audio_->SetPaused(paused);
 }
 
+void World::ReportFault(const Component* c, const char* what, const std::exception& e) {
+    // A handler that loaded a scene and then failed has left only a hole behind (c is null),
+    // its component destroyed.
+    if (!c) {
+        log_.Warn(std::string(what) + ": " + e.what());
+        return;
+    }
+    log_.Warn(c->ClassName() + " on \"" + c->Object().Path() + "\", " + what + ": " + e.what());
+}
+
 template <typename F>
 void World::Guard(Component& c, const char* what, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+        ReportFault(&c, what, e);
     }
 }
 
 // Calls a handler on every live, started component of the list as it was when the loop
 // began. One try block covers the whole run and is re-entered after a fault, instead of
 // one per call: the handlers run back to back and a fault still stops only its own call.
+// While a pass runs the lists only grow (destroyed components leave holes, see
+// DestroyDoomed), so the first n entries stay where they are.
 template <typename F>
 void World::RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler) {
+    struct Pass {
+        int& depth;
+        explicit Pass(int& d) : depth(d) { ++depth; }
+        ~Pass() { --depth; }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+    } pass(handlerPasses_);
     const size_t n = list.size();
     size_t i = 0;
-    Component* current = nullptr;
-    // The list only grows during a pass; the size check keeps a pass safe all the same.
-    while (i < n && i < list.size()) {
+    for (;;) {
         try {
-            for (; i < n && i < list.size(); ++i) {
-                current = list[i];
-                if (current && current->live_ && current->started_) handler(*current);
+            for (; i < n; ++i) {
+                Component* c = list[i];
+                if (c->runs_) handler(*c);
             }
+            return;
         } catch (const std::exception& e) {
-            Component& c = *current;
-            log_.Warn(c.ClassName() + " on \"" + c.Object().Path() + "\", " + what + ": " + e.what());
+            ReportFault(list[i] == &hole_ ? nullptr : list[i], what, e);
             ++i;
         }
     }
+}
+
+void World::DropHandlerHoles() {
+    auto hole = [this](Component* c) { return c == &hole_; };
+    std::erase_if(frameHandlers_, hole);
+    std::erase_if(stepHandlers_, hole);
+    handlerHoles_ = false;
 }
 
 void World::Enlist(Component& c) {
@@ -105,6 +130,7 @@ SceneObject& World::NewObject(std::string name, SceneObject* parent, bool staged
     obj->name_ = std::move(name);
     obj->staged_ = staged;
     slots_[slot].obj = obj.get();
+    ++lookupVersion_;
     if (parent) {
         obj->parent_ = parent;
         parent->children_.push_back(obj.get());
@@ -124,16 +150,18 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
     auto comp = cls.make();
     Component& c = *comp;
     c.object_ = &obj;
+    c.world_ = this;
     c.class_ = &cls;
     obj.components_.push_back(std::move(comp));
     ++obj.componentsVersion_;
+    ++lookupVersion_;
     if (obj.staged_ || obj.template_) return c;
     Enlist(c);
     if (obj.activeInHierarchy_) {
         c.created_ = true;
         Guard(c, "creation step", [&] { c.OnCreate(); });
         if (c.enabled_ && !c.live_ && obj.activeInHierarchy_) {
-            c.live_ = true;
+            SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
             pendingStart_.push_back(c.Ref());
         }
@@ -150,7 +178,7 @@ void World::Bring(SceneObject& o) {
             Guard(c, "creation step", [&] { c.OnCreate(); });
         }
         if (c.enabled_ && !c.live_ && o.activeInHierarchy_) {
-            c.live_ = true;
+            SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
             if (!c.started_) pendingStart_.push_back(c.Ref());
         }
@@ -161,13 +189,14 @@ void World::Propagate(SceneObject& o, bool parentActive) {
     bool now = parentActive && o.activeSelf_;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    ++lookupVersion_;
     if (now) {
         Bring(o);
     } else {
         for (size_t i = 0; i < o.components_.size(); ++i) {
             Component& c = *o.components_[i];
             if (c.live_) {
-                c.live_ = false;
+                SetLive(c, false);
                 Guard(c, "disabled step", [&] { c.OnDisabled(); });
             }
             CancelTasks(c, TaskKind::Routine);
@@ -187,14 +216,15 @@ void World::OnActiveChanged(SceneObject& obj, bool) {
 }
 
 void World::ComponentEnabledChanged(Component& c) {
+    ++lookupVersion_;
     SceneObject& o = *c.object_;
     if (o.staged_ || o.template_ || !o.activeInHierarchy_) return;
     if (c.enabled_ && !c.live_) {
-        c.live_ = true;
+        SetLive(c, true);
         Guard(c, "enabled step", [&] { c.OnEnabled(); });
         if (!c.started_) pendingStart_.push_back(c.Ref());
     } else if (!c.enabled_ && c.live_) {
-        c.live_ = false;
+        SetLive(c, false);
         Guard(c, "disabled step", [&] { c.OnDisabled(); });
     }
 }
@@ -229,6 +259,7 @@ void World::Destroy(SceneObject& obj, double delaySeconds) {
         for (auto* c : o->children_) stack.push_back(c);
     }
     anyDoomed_ = true;
+    ++lookupVersion_;
 }
 
 void World::KeepAcrossScenes(SceneObject& obj) {
@@ -245,6 +276,7 @@ void World::ReleaseSlot(SceneObject& obj) {
 }
 
 void World::Kill(SceneObject& root) {
+    ++lookupVersion_;
     std::vector<SceneObject*> nodes;
     std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
@@ -257,7 +289,7 @@ void World::Kill(SceneObject& root) {
     for (auto* o : nodes)
         for (auto& c : o->components_)
             if (c->live_) {
-                c->live_ = false;
+                SetLive(*c, false);
                 Guard(*c, "disabled step", [&] { c->OnDisabled(); });
             }
     // The disabled colliders ended their contacts; tell the exits while both sides exist.
@@ -273,6 +305,7 @@ void World::Kill(SceneObject& root) {
         o->activeInHierarchy_ = false;
         ReleaseSlot(*o);
     }
+    ++lookupVersion_;
 }
 
 void World::DestroyDoomed() {
@@ -282,11 +315,20 @@ void World::DestroyDoomed() {
         for (auto& o : objects_)
             if (o->doomed_ && (!o->parent_ || !o->parent_->doomed_)) roots.push_back(o.get());
         for (auto* r : roots) Kill(*r);
-        auto gone = [](Component* c) { return c && c->object_->doomed_; };
+        auto gone = [this](Component* c) { return c && c != &hole_ && c->object_->doomed_; };
         std::erase_if(components_, gone);
-        std::erase_if(frameHandlers_, gone);
-        std::erase_if(stepHandlers_, gone);
+        if (handlerPasses_ > 0) {
+            // A scene load inside a handler: the running pass keeps its indices.
+            for (auto* list : {&frameHandlers_, &stepHandlers_})
+                for (auto& c : *list)
+                    if (gone(c)) c = &hole_;
+            handlerHoles_ = true;
+        } else {
+            std::erase_if(frameHandlers_, gone);
+            std::erase_if(stepHandlers_, gone);
+        }
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->doomed_; });
+        ++lookupVersion_;
     }
 }
 
@@ -303,6 +345,7 @@ void World::DropStaged(std::vector<SceneObject*>& staged) {
 }
 
 void World::CommitStaged(std::vector<SceneObject*>& staged) {
+    ++lookupVersion_;
     // Move ownership into the live list in the order the objects were built.
     for (auto* o : staged) {
         auto it = std::find_if(staging_.begin(), staging_.end(),
@@ -373,23 +416,50 @@ SceneObject* World::FindByPath(std::string_view path) const {
 }
 
 Camera* World::MainCamera() const {
+    // Handlers and the front end ask every frame; the answer holds until an object, its
+    // activity, tag or components, or a component's enabled flag changes.
+    if (mainCamera_.version == lookupVersion_) return mainCamera_.camera;
     Camera* first = nullptr;
+    Camera* tagged = nullptr;
     for (const auto& o : objects_) {
         if (!o->activeInHierarchy_ || o->doomed_) continue;
         if (auto* cam = o->GetComponent<Camera>(); cam && cam->Enabled()) {
-            if (o->tag_ == "MainCamera") return cam;
+            if (o->tag_ == "MainCamera") {
+                tagged = cam;
+                break;
+            }
             if (!first) first = cam;
         }
     }
-    return first;
+    mainCamera_ = {lookupVersion_, tagged ? tagged : first};
+    return mainCamera_.camera;
 }
 
 // ---------------------------------------------------------------- tasks
 
 void World::FreeTask(Task& t) {
-    if (t.routine) t.routine.destroy();
-    t.routine = {};
+    EndTask(t);
+    Routine::Handle h = std::exchange(t.routine, {});
+    if (h) h.destroy();
+}
+
+void World::EndTask(Task& t) {
+    if (t.dead) return;
     t.dead = true;
+    ++deadTasks_;
+}
+
+void World::DropDeadTasks() {
+    if (deadTasks_ == 0) return;
+    // Freeing a routine runs the destructors of its locals, which may end or start tasks
+    // themselves: free by index until no task is left to free, then drop them all.
+    while (deadTasks_ > 0) {
+        deadTasks_ = 0;
+        for (size_t i = 0; i < tasks_.size(); ++i)
+            if (tasks_[i].dead && tasks_[i].routine) FreeTask(tasks_[i]);
+    }
+    std::erase_if(tasks_, [](const Task& t) { return t.dead; });
+    deadTasks_ = 0;
 }
 
 void World::StartRoutine(Component& owner, Routine routine) {
@@ -420,7 +490,7 @@ void World::Resume(Task& task) {
                 log_.Warn(t.owner->ClassName() + ": timed routine failed");
             }
         }
-        t.dead = true;
+        EndTask(t);
         return;
     }
     auto& p = h.promise();
@@ -454,7 +524,7 @@ void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view 
     for (auto& t : tasks_)
         if (t.owner == &owner && t.kind == kind && !t.dead &&
             (method.empty() || (t.method && t.method->name == method)))
-            t.dead = true; // freed after the task step, never while it may be running
+            EndTask(t); // freed after the task step, never while it may be running
 }
 
 std::vector<Routine::Handle> World::RunningRoutines() const {
@@ -474,7 +544,7 @@ void World::RunTasks() {
     for (size_t i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i].dead) continue;
         if (!tasks_[i].ownerObj.Get()) {
-            tasks_[i].dead = true;
+            EndTask(tasks_[i]);
             continue;
         }
         if (!Due(tasks_[i])) continue;
@@ -484,7 +554,7 @@ void World::RunTasks() {
         }
         Component* owner = tasks_[i].owner;
         const MethodInfo* m = tasks_[i].method;
-        if (tasks_[i].interval < 0) tasks_[i].dead = true;
+        if (tasks_[i].interval < 0) EndTask(tasks_[i]);
         Guard(*owner, "delayed call", [&] { m->call(*owner, MethodArg{}); });
         Task& t = tasks_[i];
         if (!t.dead && t.interval >= 0) {
@@ -498,9 +568,7 @@ void World::RunTasks() {
             }
         }
     }
-    for (auto& t : tasks_)
-        if (t.dead) FreeTask(t);
-    std::erase_if(tasks_, [](const Task& t) { return t.dead; });
+    DropDeadTasks();
 }
 
 // ---------------------------------------------------------------- the frame
@@ -512,6 +580,7 @@ void World::RunFirstFrameSteps() {
         Component* c = ref.Get();
         if (!c || c->started_ || !c->live_ || c->object_->doomed_) continue;
         c->started_ = true;
+        c->runs_ = c->live_;
         Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
     }
 }
@@ -582,13 +651,15 @@ void World::TellContacts(const std::vector<ContactEvent>& events) {
 }
 
 void World::DispatchPointer() {
-    auto actions = std::move(uiActions_);
-    uiActions_.clear();
-    for (auto& action : actions) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            log_.Warn(std::string("interface event: ") + e.what());
+    std::vector<std::function<void()>> actions;
+    if (!uiActions_.empty()) {
+        actions.swap(uiActions_);
+        for (auto& action : actions) {
+            try {
+                action();
+            } catch (const std::exception& e) {
+                log_.Warn(std::string("interface event: ") + e.what());
+            }
         }
     }
     interface_->Layout();
@@ -630,27 +701,33 @@ void World::RunUpdates() {
     RunHandlers(frameHandlers_, "frame update", [](Component& c) { c.OnFrame(); });
 }
 
-void World::EndFrame() {
+void World::DestroyDue() {
     for (auto& d : delayedDestroy_)
         if (clock_.gameTime + kTimeEpsilon >= d.due)
             if (SceneObject* o = d.obj.Get()) Destroy(*o);
     std::erase_if(delayedDestroy_, [&](const DelayedDestroy& d) {
         return !d.obj.Get() || clock_.gameTime + kTimeEpsilon >= d.due || d.obj.Get()->doomed_;
     });
-    DestroyDoomed();
-    if (pendingScene_) {
-        std::string name = std::move(*pendingScene_);
-        pendingScene_.reset();
-        try {
-            LoadSceneNow(name);
-        } catch (const SceneError& e) {
-            // Told once, by whoever runs the world, as it stops.
-            fatal_ = std::string(e.what()) + " (asked for in scene " + QuotedPath(sceneName_) + ")";
-        }
+}
+
+void World::LoadPendingScene() {
+    std::string name = std::move(*pendingScene_);
+    pendingScene_.reset();
+    try {
+        LoadSceneNow(name);
+    } catch (const SceneError& e) {
+        // Told once, by whoever runs the world, as it stops.
+        fatal_ = std::string(e.what()) + " (asked for in scene " + QuotedPath(sceneName_) + ")";
     }
-    for (auto& t : tasks_)
-        if (t.dead) FreeTask(t);
-    std::erase_if(tasks_, [](const Task& t) { return t.dead; });
+}
+
+// Each step is tested first, so a frame with nothing to end costs a few compares.
+void World::EndFrame() {
+    if (!delayedDestroy_.empty()) DestroyDue();
+    if (anyDoomed_) DestroyDoomed();
+    if (handlerHoles_ && handlerPasses_ == 0) DropHandlerHoles();
+    if (pendingScene_) LoadPendingScene();
+    if (deadTasks_ > 0) DropDeadTasks();
 }
 
 void World::Frame(double unscaledSeconds) {
@@ -668,12 +745,12 @@ void World::Frame(double unscaledSeconds) {
     clock_.gameTime += clock_.delta;
     updatesDone_ = false;
 
-    RunFirstFrameSteps();
+    if (!pendingStart_.empty()) RunFirstFrameSteps();
     RunPhysicsSteps();
     DispatchPointer();
     RunUpdates();
     updatesDone_ = true;
-    RunTasks();
+    if (!tasks_.empty()) RunTasks();
     EndFrame();
     interface_->Layout(); // what the front end draws next
     input_.pressed = input_.released = false;

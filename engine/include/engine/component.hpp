@@ -28,7 +28,7 @@ public:
     virtual ~Component() = default;
 
     SceneObject& Object() const { return *object_; }
-    World& GetWorld() const;
+    World& GetWorld() const { return *world_; }
     // The class as registered (its name is the one scene files and reports use).
     const ClassInfo& Class() const { return *class_; }
     const std::string& ClassName() const;
@@ -78,11 +78,13 @@ private:
     ObjRef ObjectRef() const;
 
     SceneObject* object_ = nullptr;
+    World* world_ = nullptr; // its object's world
     const ClassInfo* class_ = nullptr;
     bool enabled_ = true;
     bool created_ = false; // creation step has run
     bool started_ = false; // before-first-frame step has run
     bool live_ = false;    // enabled step has run and no disabled step since
+    bool runs_ = false;    // live and started: its per-frame and per-step handlers run
 };
 
 } // namespace engine

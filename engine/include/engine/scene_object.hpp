@@ -31,7 +31,7 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag);
     // "Parent/Child" from the scene root.
     std::string Path() const;
 
@@ -52,11 +52,20 @@ public:
 
     // Transform. Local values are relative to the parent; world values to the scene.
     Vec3 LocalPosition() const { return localPos_; }
-    void SetLocalPosition(Vec3 p);
+    void SetLocalPosition(Vec3 p) {
+        localPos_ = p;
+        TouchTransform();
+    }
     Quat LocalRotation() const { return localRot_; }
-    void SetLocalRotation(Quat q);
+    void SetLocalRotation(Quat q) {
+        localRot_ = q;
+        TouchTransform();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s);
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        TouchTransform();
+    }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
     Quat Rotation() const;
@@ -112,7 +121,12 @@ private:
     friend Placement PlacementOf(const SceneObject& obj);
     SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial);
     const InterfaceParts& Parts() const;
-    void TouchTransform();
+    // Marks the transform of this object and of everything below it changed.
+    void TouchTransform() {
+        ++transformVersion_;
+        if (!children_.empty()) TouchChildren();
+    }
+    void TouchChildren();
     void RefreshActive(bool parentActive);
 
     World* world_;

@@ -196,13 +196,16 @@ private:
     void OnActiveChanged(SceneObject& obj, bool active);
     void ComponentEnabledChanged(Component& c);
     void Kill(SceneObject& obj);
-    void DestroyDoomed();
+    [[gnu::noinline]] void DestroyDoomed();
     void ReleaseSlot(SceneObject& obj);
     void DropStaged(std::vector<SceneObject*>& staged);
     void CommitStaged(std::vector<SceneObject*>& staged);
     void Propagate(SceneObject& obj, bool parentActive);
     void Bring(SceneObject& obj); // creation and enabled steps of an object that became active
     void FreeTask(Task& t);
+    // Marks a task ended; ended tasks are freed and dropped by DropDeadTasks.
+    void EndTask(Task& t);
+    [[gnu::noinline]] void DropDeadTasks();
 
     // Tasks.
     void StartRoutine(Component& owner, Routine routine);
@@ -220,15 +223,27 @@ private:
     void DispatchPointer();
     void RunUpdates();
     void EndFrame();
+    // The parts of the end of a frame, each run only when it has work.
+    [[gnu::noinline]] void DestroyDue();
+    [[gnu::noinline]] void LoadPendingScene();
 
+    // Logs a handler's fault: the component (null once destroyed), its object and the step.
+    [[gnu::cold, gnu::noinline]] void ReportFault(const Component* c, const char* what, const std::exception& e);
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
     // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
     template <typename F>
     void RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler);
+    // Sets a component live or not, keeping its runs_ flag (live and started) with it.
+    static void SetLive(Component& c, bool live) {
+        c.live_ = live;
+        c.runs_ = live && c.started_;
+    }
     // Lists a component that joined the world among those whose handlers run.
     void Enlist(Component& c);
+    // Drops the holes destroyed components left in the handler lists during a pass.
+    [[gnu::noinline]] void DropHandlerHoles();
 
     const ComponentRegistry& registry_;
     WorldConfig config_;
@@ -261,14 +276,28 @@ private:
     // The components of classes with a per-frame or per-physics-step handler, in creation order.
     std::vector<Component*> frameHandlers_;
     std::vector<Component*> stepHandlers_;
+    int handlerPasses_ = 0;     // handler passes running now (a pass may reach another)
+    bool handlerHoles_ = false; // a handler list holds holes left by a destroy during a pass
+    // What a destroyed component's entry in a handler list points at until the pass ends:
+    // never live, so a pass needs no null test.
+    Component hole_;
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
+    size_t deadTasks_ = 0;                    // tasks marked ended and not yet dropped
     std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
     bool anyDoomed_ = false;
     ObjRef pressed_;
+    // Grows with every change that can change what MainCamera finds: objects made or
+    // destroyed, activity, tags, components added, enabled or disabled.
+    uint64_t lookupVersion_ = 1;
+    struct CameraAnswer {
+        uint64_t version = 0;
+        Camera* camera = nullptr;
+    };
+    mutable CameraAnswer mainCamera_;
     std::optional<std::string> pendingScene_;
     std::string sceneName_;
     std::optional<std::string> fatal_;
