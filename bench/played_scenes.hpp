@@ -26,14 +26,7 @@ using Json = nlohmann::json;
 inline fs::path Assets() { return BRIMLOW_BENCH_ASSETS; }
 inline fs::path Scripts() { return BRIMLOW_BENCH_SCRIPTS; }
 
-inline const engine::ComponentRegistry& Registry() {
-    static const engine::ComponentRegistry r = [] {
-        engine::ComponentRegistry reg;
-        Brimlow::RegisterGame(reg);
-        return reg;
-    }();
-    return r;
-}
+inline const engine::ComponentRegistry& Registry() { return Brimlow::GameRegistry(); }
 
 inline Json ReadJson(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

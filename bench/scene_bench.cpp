@@ -41,14 +41,7 @@ using Json = nlohmann::json;
 
 constexpr int kCheckSteps = 100; // physics steps both sides run before timing, to compare events
 
-const engine::ComponentRegistry& GameRegistry() {
-    static const engine::ComponentRegistry r = [] {
-        engine::ComponentRegistry reg;
-        Brimlow::RegisterGame(reg);
-        return reg;
-    }();
-    return r;
-}
+using Brimlow::GameRegistry;
 
 fs::path AssetsDir() { return BRIMLOW_BENCH_ASSETS; }
 
@@ -115,11 +108,13 @@ const MidPlay& MidPlayOf(const std::string& scene, const fs::path& file) {
     MidPlay& mid = cache[scene];
     mid.script = Json::parse(ReadFile(file), nullptr, false);
     size_t total = mid.script.value("steps", Json::array()).size();
-    // Step k's scene, for every k up to the middle, from one run with a probe after each step.
+    // Step k's scene, for every k up to one past the middle, from one run with a probe after
+    // each step.
     std::vector<std::string> sceneAfter;
     Json marked = mid.script;
     Json steps = Json::array();
-    for (size_t i = 0; i <= total / 2; ++i) {
+    const size_t probed = std::min(total, total / 2 + 1);
+    for (size_t i = 0; i <= probed; ++i) {
         if (i > 0) steps.push_back(mid.script["steps"][i - 1]);
         steps.push_back({{"screenshot", std::to_string(i)}});
     }
@@ -135,12 +130,17 @@ const MidPlay& MidPlayOf(const std::string& scene, const fs::path& file) {
         mid.error = file.string() + ": " + r.error;
         return mid;
     }
-    auto last = std::find(sceneAfter.rbegin(), sceneAfter.rend(), scene);
-    if (last == sceneAfter.rend()) {
-        mid.error = file.string() + ": the scene " + scene + " is not current in the first half of the script";
-        return mid;
+    // The last step in the first half after which the scene is current and still is after
+    // the next step: right after a tap that starts a scene change, the measured frames would
+    // soon run the next scene.
+    for (size_t k = std::min(total / 2, sceneAfter.size() - 1) + 1; k-- > 0;) {
+        bool stays = k + 1 >= sceneAfter.size() || sceneAfter[k + 1] == scene;
+        if (sceneAfter[k] == scene && stays) {
+            mid.steps = k;
+            return mid;
+        }
     }
-    mid.steps = static_cast<size_t>(sceneAfter.rend() - last) - 1;
+    mid.error = file.string() + ": the scene " + scene + " is not current and staying in the first half of the script";
     return mid;
 }
 
@@ -190,6 +190,9 @@ void SceneFrameOurs(benchmark::State& state, const std::string& scene, const fs:
     AtMidPlay(state, scene, file, [&](engine::World& world) {
         HoldPhysics(world);
         for (auto _ : state) world.Frame(bench::kFrame);
+        // A scene change during the run would have measured another scene than the baseline.
+        if (world.SceneName() != scene)
+            state.SkipWithError((scene + ": the scene changed to " + world.SceneName() + " while measured").c_str());
         SetSceneCounters(state, world);
     });
 }
