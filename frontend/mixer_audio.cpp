@@ -111,6 +111,11 @@ std::string MixerAudio::OpenDevice(std::vector<std::string>& notes) {
 }
 
 void MixerAudio::Work() {
+    // SDL keeps per-thread data (its error message) for a thread it did not start until
+    // that thread says it is done with it.
+    struct ThreadData {
+        ~ThreadData() { SDL_TLSCleanup(); }
+    } threadData;
     // The device's format is written here before the game thread sees it open.
     std::vector<std::string> notes;
     std::string failure = OpenDevice(notes);
