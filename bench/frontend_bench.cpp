@@ -101,13 +101,15 @@ std::vector<Copy> BareCopies(Scene& s) {
     for (int i : order) {
         SpriteSeed sd = SeedOf(i);
         float side = sd.size * kPerUnit;
-        SDL_Texture* t = s.canvas.Scene().Textures().Get(sd.art, {side, side});
+        frontend::TextureCache::Picture pic = s.canvas.Scene().Textures().Find(sd.art, {side, side});
+        // A picture held at its drawn size is copied at its own size, as the front end does.
+        float w = pic.exact ? static_cast<float>(pic.w) : side, h = pic.exact ? static_cast<float>(pic.h) : side;
+        float cx = kW / 2.0f + sd.pos.x * kPerUnit, cy = kH / 2.0f - sd.pos.y * kPerUnit;
         auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
-        out.push_back(
-            {t,
-             {kW / 2.0f + sd.pos.x * kPerUnit - side / 2, kH / 2.0f - sd.pos.y * kPerUnit - side / 2, side, side},
-             -sd.turn,
-             {byte(sd.color.r), byte(sd.color.g), byte(sd.color.b), byte(sd.color.a)}});
+        out.push_back({pic.texture,
+                       {cx - w / 2, cy - h / 2, w, h},
+                       -sd.turn,
+                       {byte(sd.color.r), byte(sd.color.g), byte(sd.color.b), byte(sd.color.a)}});
     }
     return out;
 }
