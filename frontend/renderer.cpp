@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "round_texture.hpp"
+
 namespace frontend {
 
 namespace {
@@ -256,26 +258,12 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
 
 SDL_Texture* SceneRenderer::SoftDot() {
     if (softDot_) return softDot_;
-    constexpr int kSide = 64;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    SDL_LockSurface(s);
-    for (int y = 0; y < kSide; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < kSide; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f) / kSide * 2 - 1,
-                  dy = (static_cast<float>(y) + 0.5f) / kSide * 2 - 1;
-            float r = std::sqrt(dx * dx + dy * dy);
-            // Solid in the middle, fading softly to the rim.
-            float a = engine::Clamp01((1 - r) / 0.45f);
-            a = a * a * (3 - 2 * a);
-            row[x] = SDL_MapRGBA(s->format, 255, 255, 255, Byte(a));
-        }
-    }
-    SDL_UnlockSurface(s);
-    softDot_ = SDL_CreateTextureFromSurface(renderer_, s);
-    SDL_FreeSurface(s);
-    if (softDot_) SDL_SetTextureBlendMode(softDot_, SDL_BLENDMODE_BLEND);
+    softDot_ = MakeRoundTexture(renderer_, 64, [](float r) {
+        // Solid in the middle, fading softly to the rim.
+        float a = engine::Clamp01((1 - r) / 0.45f);
+        a = a * a * (3 - 2 * a);
+        return SDL_Color{255, 255, 255, Byte(a)};
+    });
     return softDot_;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "round_texture.hpp"
+
 namespace frontend {
 
 TouchMarker::~TouchMarker() {
@@ -28,27 +30,14 @@ float TouchMarker::Strength() const {
 SDL_Texture* TouchMarker::Disc() {
     if (disc_) return disc_;
     constexpr int kSide = 96;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    SDL_LockSurface(s);
-    for (int y = 0; y < kSide; ++y) {
-        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < kSide; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f) / kSide * 2 - 1;
-            float dy = (static_cast<float>(y) + 0.5f) / kSide * 2 - 1;
-            float r = std::sqrt(dx * dx + dy * dy);
-            float edge = std::clamp((1 - r) * kSide / 2, 0.0f, 1.0f); // a pixel of smoothing at the rim
-            bool rim = r > 0.78f;
-            Uint8 shade = rim ? 60 : 255;
-            float alpha = (rim ? 0.85f : 0.5f) * edge;
-            row[x] = SDL_MapRGBA(s->format, shade, shade, static_cast<Uint8>(rim ? 80 : 255),
-                                 static_cast<Uint8>(std::lround(alpha * 255)));
-        }
-    }
-    SDL_UnlockSurface(s);
-    disc_ = SDL_CreateTextureFromSurface(renderer_, s);
-    SDL_FreeSurface(s);
-    if (disc_) SDL_SetTextureBlendMode(disc_, SDL_BLENDMODE_BLEND);
+    disc_ = MakeRoundTexture(renderer_, kSide, [](float r) {
+        float edge = std::clamp((1 - r) * kSide / 2, 0.0f, 1.0f); // a pixel of smoothing at the rim
+        bool rim = r > 0.78f;
+        Uint8 shade = rim ? 60 : 255;
+        float alpha = (rim ? 0.85f : 0.5f) * edge;
+        return SDL_Color{shade, shade, static_cast<Uint8>(rim ? 80 : 255),
+                         static_cast<Uint8>(std::lround(alpha * 255))};
+    });
     return disc_;
 }
 
