@@ -223,7 +223,10 @@ void FrameCounters(benchmark::State& state, const frontend::DrawList& list, cons
 
 // Plays the scene to mid-play, draws it once (textures made, texts laid out), then times
 // either the front end drawing it or the bare loop drawing what it drew.
-void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
+// Plays the scene to mid-play and hands `use` the world with a 1280x720 off-screen canvas
+// that has drawn it once (its pictures made); a failure stops the benchmark.
+template <typename Use>
+void OnCanvasAtMidPlay(benchmark::State& state, const played::Scene& scene, Use use) {
     std::string error = played::AtMidPlay(scene, [&](engine::World& world) {
         world.Log().SetEcho(false);
         frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world.Log());
@@ -232,6 +235,13 @@ void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
             return;
         }
         canvas.Draw(world);
+        use(world, canvas);
+    });
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
+void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
+    OnCanvasAtMidPlay(state, scene, [&](engine::World& world, frontend::OffscreenCanvas& canvas) {
         canvas.Draw(world);
         const frontend::DrawList& list = canvas.Scene().Frame();
         if (ours) {
@@ -243,25 +253,16 @@ void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
         }
         FrameCounters(state, list, world);
     });
-    if (!error.empty()) state.SkipWithError(error.c_str());
 }
 
 // The front end's own share of a frame: working out the draw list without drawing it.
 void DrawCollect(benchmark::State& state, const played::Scene& scene) {
-    std::string error = played::AtMidPlay(scene, [&](engine::World& world) {
-        world.Log().SetEcho(false);
-        frontend::OffscreenCanvas canvas(kW, kH, played::Assets(), world.Log());
-        if (!canvas.Ok()) {
-            state.SkipWithError(canvas.Error().c_str());
-            return;
-        }
-        canvas.Draw(world);
+    OnCanvasAtMidPlay(state, scene, [&](engine::World& world, frontend::OffscreenCanvas& canvas) {
         engine::Vec2 out{static_cast<float>(kW), static_cast<float>(kH)};
         frontend::Letterbox box(world.ScreenSize(), out, out);
         for (auto _ : state) canvas.Scene().Collect(world, box);
         FrameCounters(state, canvas.Scene().Frame(), world);
     });
-    if (!error.empty()) state.SkipWithError(error.c_str());
 }
 
 void FrameCopy(benchmark::State& state) {

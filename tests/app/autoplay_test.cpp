@@ -9,6 +9,7 @@
 #include <map>
 
 #include "autoplay.hpp"
+#include "demo_scripts.hpp"
 #include "engine/builtin.hpp"
 #include "game.hpp"
 
@@ -46,16 +47,7 @@ struct Folder {
     Folder& operator=(const Folder&) = delete;
 };
 
-std::vector<app::Script> Scripts(const std::vector<std::string>& texts) {
-    std::vector<app::Script> out;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        app::Script s;
-        auto err = app::ReadScript(Json::parse(texts[i]), "L" + std::to_string(i + 1), "Plain", s);
-        EXPECT_FALSE(err) << *err;
-        out.push_back(s);
-    }
-    return out;
-}
+using demo_scripts::Scripts;
 
 // Drives the demo as the window does, without drawing; at most `limit` frames.
 long Drive(app::Autoplay& demo, engine::World& world, long limit = 100000) {

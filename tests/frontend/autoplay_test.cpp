@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/demo_scripts.hpp"
 #include "autoplay.hpp"
 #include "frontend_support.hpp"
 #include "window_app.hpp"
@@ -20,16 +21,7 @@ using app::Json;
 
 namespace {
 
-std::vector<app::Script> Scripts(const std::vector<std::string>& texts) {
-    std::vector<app::Script> out;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        app::Script s;
-        auto err = app::ReadScript(Json::parse(texts[i]), "L" + std::to_string(i + 1), "Plain", s);
-        EXPECT_FALSE(err) << *err;
-        out.push_back(s);
-    }
-    return out;
-}
+using demo_scripts::Scripts;
 
 struct DemoWindow : ::testing::Test {
     static void SetUpTestSuite() {

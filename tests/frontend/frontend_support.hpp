@@ -22,6 +22,16 @@ inline engine::ComponentRegistry& Registry() {
     return r;
 }
 
+// A touch event of finger `id` at (`x`, `y`), in window fractions.
+inline SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
 inline std::filesystem::path Fixtures() {
     const char* env = std::getenv("BRIMLOW_TEST_FIXTURES");
     return (env ? std::filesystem::path(env) : std::filesystem::path("tests/fixtures")) / "frontend";

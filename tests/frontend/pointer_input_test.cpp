@@ -26,14 +26,7 @@ SDL_Event Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
     return e;
 }
 
-SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-}
+using frontend_support::Finger;
 
 SDL_Event KeyEvent(Uint32 type, SDL_Keycode key, bool repeat = false) {
     SDL_Event e{};

@@ -11,15 +11,6 @@ namespace {
 const frontend::Letterbox kBox({1280, 720}, {1280, 720}, {1280, 720});
 constexpr engine::Vec2 kWindow{1280, 720};
 
-SDL_Event FingerEvent(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-}
-
 SDL_Event MouseEvent(Uint32 type, int x, int y) {
     SDL_Event e{};
     e.type = type;
@@ -64,12 +55,12 @@ TEST(TouchStorm, TwoFingersAndTheMouseGiveOnePointerWhosePressesAndReleasesAlter
             const float x = where(random), y = where(random);
             const int px = static_cast<int>(x * 1280), py = static_cast<int>(y * 720);
             switch (kind(random)) {
-                case 0: in.Handle(FingerEvent(SDL_FINGERDOWN, 1, x, y), kBox, kWindow); break;
-                case 1: in.Handle(FingerEvent(SDL_FINGERDOWN, 2, x, y), kBox, kWindow); break;
-                case 2: in.Handle(FingerEvent(SDL_FINGERMOTION, 1, x, y), kBox, kWindow); break;
-                case 3: in.Handle(FingerEvent(SDL_FINGERMOTION, 2, x, y), kBox, kWindow); break;
-                case 4: in.Handle(FingerEvent(SDL_FINGERUP, 1, x, y), kBox, kWindow); break;
-                case 5: in.Handle(FingerEvent(SDL_FINGERUP, 2, x, y), kBox, kWindow); break;
+                case 0: in.Handle(frontend_support::Finger(SDL_FINGERDOWN, 1, x, y), kBox, kWindow); break;
+                case 1: in.Handle(frontend_support::Finger(SDL_FINGERDOWN, 2, x, y), kBox, kWindow); break;
+                case 2: in.Handle(frontend_support::Finger(SDL_FINGERMOTION, 1, x, y), kBox, kWindow); break;
+                case 3: in.Handle(frontend_support::Finger(SDL_FINGERMOTION, 2, x, y), kBox, kWindow); break;
+                case 4: in.Handle(frontend_support::Finger(SDL_FINGERUP, 1, x, y), kBox, kWindow); break;
+                case 5: in.Handle(frontend_support::Finger(SDL_FINGERUP, 2, x, y), kBox, kWindow); break;
                 case 6: in.Handle(MouseEvent(SDL_MOUSEBUTTONDOWN, px, py), kBox, kWindow); break;
                 case 7: in.Handle(MouseEvent(SDL_MOUSEMOTION, px, py), kBox, kWindow); break;
                 default: in.Handle(MouseEvent(SDL_MOUSEBUTTONUP, px, py), kBox, kWindow); break;
@@ -78,8 +69,8 @@ TEST(TouchStorm, TwoFingersAndTheMouseGiveOnePointerWhosePressesAndReleasesAlter
         frame();
     }
     // Everything goes up; the queued changes drain one a frame.
-    in.Handle(FingerEvent(SDL_FINGERUP, 1, 0.5f, 0.5f), kBox, kWindow);
-    in.Handle(FingerEvent(SDL_FINGERUP, 2, 0.5f, 0.5f), kBox, kWindow);
+    in.Handle(frontend_support::Finger(SDL_FINGERUP, 1, 0.5f, 0.5f), kBox, kWindow);
+    in.Handle(frontend_support::Finger(SDL_FINGERUP, 2, 0.5f, 0.5f), kBox, kWindow);
     in.Handle(MouseEvent(SDL_MOUSEBUTTONUP, 640, 360), kBox, kWindow);
     for (int f = 0; f < 30000; ++f) frame();
     EXPECT_FALSE(held);
