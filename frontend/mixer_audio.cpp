@@ -168,6 +168,13 @@ void MixerAudio::Work() {
     struct ThreadData {
         ~ThreadData() { SDL_TLSCleanup(); }
     } threadData;
+    {
+        // Nothing is loaded until the game asks for it (after its first frame): the library
+        // and the device would only compete with that frame for the processor.
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return quit_ || load_; });
+        if (quit_) return;
+    }
     // The library and the device's format are written here before the game thread sees
     // the device open.
     std::vector<std::string> notes;
@@ -210,7 +217,17 @@ void MixerAudio::Work() {
     }
 }
 
+void MixerAudio::StartLoading() {
+    {
+        std::lock_guard lock(mutex_);
+        if (load_) return;
+        load_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool MixerAudio::Ready() {
+    StartLoading();
     {
         std::unique_lock lock(mutex_);
         done_.wait(lock, [&] { return shared_ != Device::Opening; });
@@ -220,6 +237,7 @@ bool MixerAudio::Ready() {
 }
 
 void MixerAudio::WaitForLoads() {
+    StartLoading();
     // What has been taken in may ask for more (a voice handed over from the stream).
     do {
         {
@@ -230,7 +248,8 @@ void MixerAudio::WaitForLoads() {
     } while (device_ == Device::Open && !loading_.empty());
 }
 
-void MixerAudio::Update() {
+void MixerAudio::Update(bool startLoading) {
+    if (startLoading) StartLoading();
     std::vector<std::string> notes;
     std::vector<Loaded> finished;
     Device device = Device::Opening;

@@ -15,9 +15,10 @@
 // cannot be read, it writes one log line and stays silent; the game runs the same (sources
 // keep their own state).
 //
-// Nothing of it waits on the path to the first frame: the sound library is opened and the
-// device opens on a loader thread of its own, and long clips are opened (or read and
-// converted) there too. Short clips are read on the spot once the device is open, so
+// Nothing of it is on the path to the first frame: the sound library is opened and the
+// device opens on a loader thread of its own, which begins only when asked to (the window
+// asks once its first frame is shown), and long clips are opened (or read and converted)
+// there too. Short clips are read on the spot once the device is open, so
 // effects are never late. A voice asked for before its clip (or the device) is ready waits:
 // a loop starts from its beginning once the clip is in, however late, since it belongs to
 // the source's state; a one-shot that would start more than kLatestStart after it was asked
@@ -72,20 +73,25 @@ public:
     // A stopped stream fades out over this long, so that it does not click.
     static constexpr int kStreamFadeMs = 40;
 
-    // Starts opening the sound library `library` and the default audio device on the
-    // loader thread; `assets` is where clip paths start. Faults go to `log` (standard error
-    // when none is given), always from the thread that calls the back end.
+    // Starts the loader thread, which opens the sound library `library` and the default
+    // audio device once StartLoading is called; `assets` is where clip paths start. Faults
+    // go to `log` (standard error when none is given), always from the thread that calls
+    // the back end.
     explicit MixerAudio(std::filesystem::path assets, LogLine log = {}, std::string library = MixerLibrary::kFileName);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio&) = delete;
     MixerAudio& operator=(const MixerAudio&) = delete;
 
-    // True when a device is open and sound is heard; waits for the device to be opened.
+    // Lets the loader open the library and the device; until then voices asked for wait.
+    void StartLoading();
+    // True when a device is open and sound is heard; starts loading and waits for the
+    // device to be opened.
     bool Ready();
     // Takes in what the loader has finished: says its faults and starts the voices that
-    // waited for it. The window calls it every frame; Play does it too.
-    void Update();
-    // Waits until the loader has done everything it was given, then Update.
+    // waited for it (with `startLoading`, StartLoading first). The window calls it every
+    // frame; Play does it too.
+    void Update(bool startLoading = false);
+    // Starts loading, waits until the loader has done everything it was given, then Update.
     void WaitForLoads();
 
     int Play(const engine::AudioClip& clip, float volume, float pitch, bool loop) override;
@@ -192,6 +198,7 @@ private:
     std::vector<std::string> notes_; // lines the loader wants said
     std::deque<Job> queue_;          // clips to read, the one being read first
     std::vector<Loaded> finished_;
+    bool load_ = false; // StartLoading was called
     bool quit_ = false;
     std::atomic<bool> stopping_{false}; // a clip half read is abandoned
     std::thread loader_;

@@ -174,6 +174,27 @@ TEST_F(Mixer, WithoutTheSoundLibraryTheGameRunsSilentAndSaysWhichLibrary) {
     EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
 }
 
+TEST_F(Mixer, NothingLoadsUntilAskedToAndWhatWaitedStartsThen) {
+    mixer.reset();
+    lines.clear();
+    Open("dummy", "libbrimlow-no-such-mixer.so.0"); // its fault is said once the loader has tried it
+    int v = mixer->Play(kTone, 1, 1, true);
+    ASSERT_GT(v, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    mixer->Update();
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    mixer.reset(); // closed before it was asked: nothing was tried
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    // With the library there, a voice asked for before loading starts once it is asked.
+    Open("dummy");
+    v = mixer->Play(kTone, 0.5f, 1, true);
+    mixer->Update(true);
+    mixer->WaitForLoads();
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 64);
+}
+
 TEST(MixerLibrary, FindsEveryFunctionInTheInstalledLibraryAndSaysWhyWhenAbsent) {
     frontend::MixerLibrary installed;
     EXPECT_TRUE(installed.Loaded()) << installed.Fault();
