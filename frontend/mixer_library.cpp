@@ -1,20 +1,23 @@
 #include "mixer_library.hpp"
 
-#include <SDL.h>
+#include <dlfcn.h>
 
 namespace frontend {
 
 template <class F>
 void MixerLibrary::Find(F& slot, const char* name) {
     if (!fault_.empty()) return;
-    slot = reinterpret_cast<F>(SDL_LoadFunction(handle_, name));
+    slot = reinterpret_cast<F>(dlsym(handle_, name));
     if (!slot) fault_ = std::string("it has no function ") + name;
 }
 
 MixerLibrary::MixerLibrary(const std::string& fileName) {
-    handle_ = SDL_LoadObject(fileName.c_str());
+    // Kept mapped when closed: the libraries it brings keep data of their own for the
+    // whole process (some of it handed to the system), which must not vanish under them.
+    handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle_) {
-        fault_ = SDL_GetError();
+        const char* why = dlerror();
+        fault_ = why ? why : fileName + " cannot be opened";
         return;
     }
     MixerFunctions& f = functions_;
@@ -44,14 +47,14 @@ MixerLibrary::MixerLibrary(const std::string& fileName) {
     Find(f.PauseMusic, "Mix_PauseMusic");
     Find(f.ResumeMusic, "Mix_ResumeMusic");
     if (!fault_.empty()) {
-        SDL_UnloadObject(handle_);
+        dlclose(handle_);
         handle_ = nullptr;
         functions_ = {};
     }
 }
 
 MixerLibrary::~MixerLibrary() {
-    if (handle_) SDL_UnloadObject(handle_);
+    if (handle_) dlclose(handle_);
 }
 
 } // namespace frontend
