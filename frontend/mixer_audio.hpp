@@ -18,14 +18,16 @@
 // Nothing of it is on the path to the first frame: the sound library is opened and the
 // device opens on a loader thread of its own, which begins only when asked to (the window
 // asks once its first frame is shown), and long clips are opened (or read and converted)
-// there too. Short clips are read on the spot once the device is open, so
-// effects are never late. A voice asked for before its clip (or the device) is ready waits:
-// a loop starts from its beginning once the clip is in, however late, since it belongs to
-// the source's state; a one-shot that would start more than kLatestStart after it was asked
-// for is dropped, since the moment it belonged to has passed (a tap heard a beat later still
+// there too. Short clips are read on the spot once the device is open, so effects are
+// never late. A voice asked for before its clip (or the device) is ready waits: a loop
+// starts from its beginning once the clip is in, however late, since it belongs to the
+// source's state; a one-shot that would start more than kLatestStart after it was asked for
+// is dropped, since the moment it belonged to has passed (a tap heard a beat later still
 // reads as the tap, later not). Faults found by the loader are said on the game's thread,
-// once each, as before. When the back end closes, the loader stops between two jobs and a
-// clip half read is abandoned; a device that was not open yet is never opened.
+// once each. When the back end closes, the loader stops between two jobs and gives up a
+// clip half read; a library or device not yet opened is never opened. Closing an open
+// device still takes SDL's drain (the period under way and two more, 22 to 34 ms), after
+// the window has gone.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
