@@ -168,7 +168,7 @@ void GameWindow::Present() {
 
 bool GameWindow::Step(double seconds) {
     if (!window_ || !running_ || exit_ != kExitDone) return false;
-    if (audio_) audio_->Update(); // voices whose clips the loader has just read start now
+    if (audio_) audio_->Update(shown_ > 0); // sound loads once a frame is shown; what it read starts now
     SDL_Event e;
     while (running_ && SDL_PollEvent(&e)) HandleEvent(e);
     if (!running_) return false;

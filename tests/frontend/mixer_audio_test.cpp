@@ -1,8 +1,9 @@
 // The SDL_mixer back end, on SDL's dummy audio driver (no sound device is touched): one
-// channel per voice, pitch by resampling, pause, and faults said once while the game
-// stays silent.
+// channel per voice, pitch by resampling, pause, long clips on the music stream, and
+// faults (no sound library, no device, bad files) said once while the game stays silent.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "mixer_audio.hpp"
+#include "mixer_library.hpp"
 
 namespace {
 
@@ -102,14 +104,17 @@ std::string Le(uint32_t v, int bytes) {
     return s;
 }
 
-// `seconds` of a quiet 440 Hz tone, mono 16-bit at 22050 Hz.
-std::string ToneWav(int seconds = 1) {
+// `seconds` of a quiet 440 Hz tone, 16-bit at `rate` (mono unless `channels` says).
+std::string ToneWav(double seconds = 1, uint32_t rate = 22050, uint16_t channels = 1) {
     std::string data;
-    for (int i = 0; i < 22050 * seconds; ++i) {
-        auto v = static_cast<int16_t>(std::lround(3000 * std::sin(2 * 3.14159265358979 * 440 * i / 22050.0)));
-        data += Le(static_cast<uint16_t>(v), 2);
+    auto frames = static_cast<int>(std::lround(rate * seconds));
+    for (int i = 0; i < frames; ++i) {
+        auto v = static_cast<int16_t>(std::lround(3000 * std::sin(2 * 3.14159265358979 * 440 * i / rate)));
+        for (int c = 0; c < channels; ++c) data += Le(static_cast<uint16_t>(v), 2);
     }
-    std::string fmt = "fmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) + Le(22050, 4) + Le(44100, 4) + Le(2, 2) + Le(16, 2);
+    uint32_t frameBytes = 2u * channels;
+    std::string fmt = "fmt " + Le(16, 4) + Le(1, 2) + Le(channels, 2) + Le(rate, 4) + Le(rate * frameBytes, 4) +
+                      Le(frameBytes, 2) + Le(16, 2);
     return "RIFF" + Le(static_cast<uint32_t>(4 + fmt.size() + 8 + data.size()), 4) + "WAVE" + fmt + "data" +
            Le(static_cast<uint32_t>(data.size()), 4) + data;
 }
@@ -121,9 +126,10 @@ struct Mixer : ::testing::Test {
     std::vector<std::string> lines;
     std::unique_ptr<MixerAudio> mixer;
 
-    void Open(const char* driver) {
+    void Open(const char* driver, const std::string& library = frontend::MixerLibrary::kFileName) {
         setenv("SDL_AUDIODRIVER", driver, 1);
-        mixer = std::make_unique<MixerAudio>(assets.dir, [this](const std::string& l) { lines.push_back(l); });
+        mixer = std::make_unique<MixerAudio>(
+            assets.dir, [this](const std::string& l) { lines.push_back(l); }, library);
     }
     void SetUp() override {
         assets.Write("sounds/tone.wav", ToneWav());
@@ -149,6 +155,82 @@ TEST_F(Mixer, WithoutADeviceTheGameRunsSilent) {
     mixer->Stop(v);
     EXPECT_EQ(mixer->ChannelOf(v), -1);
     EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_F(Mixer, WithoutTheSoundLibraryTheGameRunsSilentAndSaysWhichLibrary) {
+    mixer.reset();
+    lines.clear();
+    Open("dummy", "libbrimlow-no-such-mixer.so.0");
+    int v = mixer->Play(kTone, 1, 1, true); // asked for before the loader has found out
+    mixer->WaitForLoads();
+    EXPECT_FALSE(mixer->Ready());
+    EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_EQ(mixer->Play(kTone, 1, 1, false), 0);
+    mixer->SetPaused(true);
+    mixer->Stop(v);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("sound library \"libbrimlow-no-such-mixer.so.0\" cannot be loaded"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
+}
+
+TEST_F(Mixer, NothingLoadsUntilAskedToAndWhatWaitedStartsThen) {
+    mixer.reset();
+    lines.clear();
+    Open("dummy", "libbrimlow-no-such-mixer.so.0"); // its fault is said once the loader has tried it
+    int v = mixer->Play(kTone, 1, 1, true);
+    ASSERT_GT(v, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    mixer->Update();
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    mixer.reset(); // closed before it was asked: nothing was tried
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    // With the library there, a voice asked for before loading starts once it is asked.
+    Open("dummy");
+    v = mixer->Play(kTone, 0.5f, 1, true);
+    mixer->Update(true);
+    mixer->WaitForLoads();
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 64);
+}
+
+TEST(MixerLibrary, FindsEveryFunctionInTheInstalledLibraryAndSaysWhyWhenAbsent) {
+    frontend::MixerLibrary installed;
+    EXPECT_TRUE(installed.Loaded()) << installed.Fault();
+    frontend::MixerLibrary absent("libbrimlow-no-such-mixer.so.0");
+    EXPECT_FALSE(absent.Loaded());
+    EXPECT_NE(absent.Fault().find("libbrimlow-no-such-mixer.so.0"), std::string::npos) << absent.Fault();
+    EXPECT_EQ(absent.Functions().PlayMusic, nullptr);
+}
+
+TEST(StoppableFile, ReadsUntilStoppedAndAClipReadThroughItIsGivenUp) {
+    TempAssets assets;
+    assets.Write("sounds/tone.wav", ToneWav());
+    std::string path = (assets.dir / "sounds/tone.wav").string();
+    std::atomic<bool> stop{false};
+    SDL_RWops* rw = frontend::OpenStoppableFile(path, stop);
+    ASSERT_NE(rw, nullptr) << SDL_GetError();
+    char head[4] = {};
+    EXPECT_EQ(SDL_RWread(rw, head, 1, 4), 4u);
+    EXPECT_EQ(std::string(head, 4), "RIFF");
+    stop = true;
+    EXPECT_EQ(SDL_RWread(rw, head, 1, 4), 0u);
+    EXPECT_STREQ(SDL_GetError(), "the sound is closing");
+    EXPECT_EQ(SDL_RWclose(rw), 0);
+    // The same file read whole by the mixer's reader: given up once stopped.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 512), 0) << Mix_GetError();
+    stop = false;
+    Mix_Chunk* read = Mix_LoadWAV_RW(frontend::OpenStoppableFile(path, stop), 1);
+    EXPECT_NE(read, nullptr) << Mix_GetError();
+    Mix_FreeChunk(read);
+    stop = true;
+    EXPECT_EQ(Mix_LoadWAV_RW(frontend::OpenStoppableFile(path, stop), 1), nullptr);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    EXPECT_EQ(frontend::OpenStoppableFile((assets.dir / "gone.wav").string(), stop), nullptr);
 }
 
 TEST_F(Mixer, MissingAndDamagedFilesAreSaidOnceAndStaySilent) {
@@ -258,16 +340,21 @@ TEST_F(LongClip, ALoopWaitsForTheLoaderThenStartsWithWhatWasAskedMeanwhile) {
     EXPECT_TRUE(lines.empty()) << lines[0];
 }
 
-TEST_F(LongClip, AOneShotStartsHeldWhenReadWhileTheSoundIsHeld) {
-    // The mixer's clock stands while held, so the one-shot is not late however long the read.
-    int v = mixer->Play(kLong, 1, 1, false);
+TEST_F(LongClip, OneShotsStartHeldWhenReadWhileTheSoundIsHeld) {
+    // The mixer's clock stands while held, so a one-shot is not late however long the read:
+    // the first takes the music stream, the second (another pitch) is read whole.
+    int streamed = mixer->Play(kLong, 1, 1, false);
+    int whole = mixer->Play(kLong, 1, 2, false);
     mixer->SetPaused(true);
     mixer->WaitForLoads();
-    int ch = mixer->ChannelOf(v);
+    EXPECT_TRUE(mixer->Streams(streamed));
+    EXPECT_NE(Mix_PausedMusic(), 0);
+    int ch = mixer->ChannelOf(whole);
     ASSERT_GE(ch, 0);
     EXPECT_NE(Mix_Paused(ch), 0);
     mixer->SetPaused(false);
     EXPECT_EQ(Mix_Paused(ch), 0);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
 }
 
 TEST_F(LongClip, AOneShotReadTooLateIsDroppedAndALoopIsNot) {
@@ -287,7 +374,9 @@ TEST_F(LongClip, AVoiceStoppedBeforeItsClipIsReadNeverSounds) {
     mixer->Stop(v);
     mixer->WaitForLoads();
     EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_FALSE(mixer->Streams(v));
     EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
 }
 
 TEST_F(LongClip, ADamagedLongFileIsSaidOnceOnTheCallersThread) {
@@ -309,6 +398,102 @@ TEST_F(LongClip, ADamagedLongFileIsSaidOnceOnTheCallersThread) {
     EXPECT_NE(lines[0].find((assets.dir / kLong.path).string()), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("cannot be read"), std::string::npos) << lines[0];
     EXPECT_EQ(sayers[0], std::this_thread::get_id());
+}
+
+// ---------------------------------------------------------------- the music stream
+
+// Polls the mixer (as the window does every frame) until `done`, for at most five seconds.
+template <class Done>
+bool UpdateUntil(MixerAudio& mixer, Done done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        mixer.Update();
+    }
+    return done();
+}
+
+TEST_F(LongClip, ALoopStreamsWithoutBeingReadWhole) {
+    int v = mixer->Play(kLong, 0.5f, 1, true);
+    mixer->WaitForLoads();
+    EXPECT_TRUE(mixer->Streams(v));
+    EXPECT_EQ(mixer->ChannelOf(v), -1);
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_EQ(mixer->HeldBytes(), 0u);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+    mixer->SetVolume(v, 0.25f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    mixer->SetPaused(true);
+    EXPECT_NE(Mix_PausedMusic(), 0);
+    mixer->SetPaused(false);
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    // Stopped, it fades out rather than click, and is gone at once for the game.
+    mixer->Stop(v);
+    EXPECT_FALSE(mixer->Streams(v));
+    EXPECT_EQ(Mix_FadingMusic(), MIX_FADING_OUT);
+    EXPECT_TRUE(UpdateUntil(*mixer, [] { return Mix_PlayingMusic() == 0; }));
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+TEST_F(LongClip, TheNextMusicStreamsOnceTheLastHasFadedOut) {
+    const engine::AudioClip other{"sounds/other.wav", 12.0};
+    assets.Write(other.path, ToneWav(12));
+    int first = mixer->Play(kLong, 1, 1, true);
+    mixer->WaitForLoads();
+    ASSERT_TRUE(mixer->Streams(first));
+    // A scene change: the old music stops, the new one is asked for in the same frame.
+    mixer->Stop(first);
+    int next = mixer->Play(other, 1, 1, true);
+    ASSERT_GT(next, 0);
+    mixer->WaitForLoads();
+    EXPECT_TRUE(UpdateUntil(*mixer, [&] { return mixer->Streams(next); }));
+    EXPECT_EQ(mixer->ChannelOf(next), -1);
+    EXPECT_EQ(Mix_FadingMusic(), MIX_NO_FADING);
+    EXPECT_EQ(mixer->HeldBytes(), 0u); // neither was read whole
+    // The first music again: its stream is opened already and starts once the other fades.
+    mixer->Stop(next);
+    int again = mixer->Play(kLong, 1, 1, true);
+    EXPECT_TRUE(UpdateUntil(*mixer, [&] { return mixer->Streams(again); }));
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+TEST_F(LongClip, APitchChangeHandsTheStreamOverToTheClipReadWhole) {
+    int v = mixer->Play(kLong, 0.5f, 1, true);
+    mixer->WaitForLoads();
+    ASSERT_TRUE(mixer->Streams(v));
+    mixer->SetPitch(v, 2);
+    mixer->WaitForLoads();
+    EXPECT_FALSE(mixer->Streams(v));
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    int ch = mixer->ChannelOf(v);
+    ASSERT_GE(ch, 0);
+    EXPECT_EQ(Mix_Volume(ch, -1), 64);
+    int devChannels = 0;
+    Mix_QuerySpec(nullptr, nullptr, &devChannels);
+    auto frame = static_cast<Uint32>(2 * devChannels);
+    int plain = mixer->Play(kLong, 1, 1, true); // read whole by now: it plays from memory
+    ASSERT_GE(mixer->ChannelOf(plain), 0);
+    EXPECT_EQ(ChunkBytes(v) / frame, static_cast<Uint32>(std::lround(ChunkBytes(plain) / frame / 2.0)));
+    EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+TEST_F(Mixer, AStreamedOneShotEndsAndAStreamedLoopGoesOn) {
+    // A second and a half of stereo at 96 kHz: long enough to stream, short enough to end.
+    const engine::AudioClip brief{"sounds/brief.wav", 1.5};
+    assets.Write(brief.path, ToneWav(1.5, 96000, 2));
+    ASSERT_GT(std::filesystem::file_size(assets.dir / brief.path), MixerAudio::kLoadOnTheSpotBytes);
+    int once = mixer->Play(brief, 1, 1, false);
+    mixer->WaitForLoads();
+    ASSERT_TRUE(mixer->Streams(once));
+    EXPECT_TRUE(UpdateUntil(*mixer, [&] { return !mixer->Streams(once); }));
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    int loop = mixer->Play(brief, 1, 1, true);
+    mixer->WaitForLoads();
+    ASSERT_TRUE(mixer->Streams(loop));
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // longer than the clip
+    mixer->Update();
+    EXPECT_TRUE(mixer->Streams(loop));
+    EXPECT_TRUE(lines.empty()) << lines[0];
 }
 
 TEST_F(Mixer, WhatIsAskedForWhileTheDeviceOpensSoundsOnceItIsOpen) {

@@ -125,11 +125,11 @@ TEST_F(WindowLoop, MusicAskedForInTheFirstFrameStartsInALaterFrameOfItsOwn) {
         if (!w.Audio()->Ready()) GTEST_SKIP() << "no dummy audio device";
         ASSERT_TRUE(w.Step(1.0 / 60)); // the source asks for its clip; the loader reads it
         // Only the window's frames go on: one of them takes the clip in and starts it.
-        for (int i = 0; i < 2000 && Mix_Playing(-1) == 0; ++i) {
+        for (int i = 0; i < 2000 && Mix_PlayingMusic() == 0; ++i) {
             SDL_Delay(5);
             ASSERT_TRUE(w.Step(1.0 / 60));
         }
-        EXPECT_EQ(Mix_Playing(-1), 1);
+        EXPECT_EQ(Mix_PlayingMusic(), 1); // a long clip streams
         EXPECT_TRUE(w.World().Log().Warnings().empty()) << w.World().Log().Warnings()[0];
     }
     std::filesystem::remove_all(dir);
