@@ -1,9 +1,9 @@
 #include "raster_cache.hpp"
 
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "image_library.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +37,7 @@ static_assert(sizeof(Header) == 40);
 constexpr uint32_t kAlphaKnown = 1; // kOpaque tells whether every pixel is opaque
 constexpr uint32_t kOpaque = 2;
 
-uint32_t RasteriserVersion() {
-    const SDL_version* v = IMG_Linked_Version();
-    return static_cast<uint32_t>(SDL_VERSIONNUM(v->major, v->minor, v->patch));
-}
+uint32_t RasteriserVersion() { return ImageLibrary::Get().Version(); }
 
 Header HeaderOf(std::string_view svg, uint64_t hash, int width, int height) {
     Header h{};
@@ -174,6 +171,8 @@ SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, i
 
 bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int height, const Place& place,
                            bool* opaque) {
+    // Without the rasteriser there is no telling whose rasters these are.
+    if (RasteriserVersion() == 0) return false;
     const std::filesystem::path file = FileOf(hash, width, height);
     // Plain reads: the header, then the pixels in one go straight where they belong.
     FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));

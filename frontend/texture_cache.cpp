@@ -1,6 +1,6 @@
 #include "texture_cache.hpp"
 
-#include <SDL_image.h>
+#include "image_library.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +41,7 @@ bool WholeSvg(const std::string& text) {
 SDL_Surface* RasteriseSvg(const std::string& svg, int width, int height) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_Surface* s = ImageLibrary::Get().LoadSizedSvg(rw, width, height);
     SDL_RWclose(rw);
     if (s && (s->w <= 0 || s->h <= 0)) {
         SDL_FreeSurface(s);
@@ -219,7 +219,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     ++loads_;
     ++rasterised_;
     if (!probe) {
-        Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
+        Fail(path, src, std::string("damaged SVG picture (") + SDL_GetError() + ")");
         return src;
     }
     src.aspect = static_cast<float>(probe->h) / static_cast<float>(probe->w);
@@ -239,12 +239,12 @@ void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, Ras
         w.surface = w.askH > 0 ? RasteriseSvg(SvgAtSize(w.src->bytes, w.width, w.askH), w.width, w.askH)
                                : RasteriseSvg(w.src->bytes, w.width, 0);
         if (!w.surface)
-            w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
+            w.error = std::string("damaged SVG picture (") + SDL_GetError() + ")";
         else if (disk)
             disk->Write(w.src->bytes, w.src->hash, w.width, w.askH, w.surface);
     } else {
-        w.surface = IMG_Load((assets / *w.path).string().c_str());
-        if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
+        w.surface = ImageLibrary::Get().Load((assets / *w.path).string().c_str());
+        if (!w.surface) w.error = std::string("cannot read the picture (") + SDL_GetError() + ")";
     }
     if (w.surface && !w.fromDisk) w.opaque = RasterCache::Opaque(w.surface);
 }

@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "image_library.hpp"
+
 namespace frontend {
 
 namespace {
@@ -79,6 +81,7 @@ GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions 
     : options_(std::move(options)), world_(registry, Config(options_)), platform_(world_.Log()) {}
 
 GameWindow::~GameWindow() {
+    if (imageOpener_.joinable()) imageOpener_.join();
     // The world lets go of the sound before it goes; the renderer's textures go before the
     // renderer, the renderer before the window. The window goes before the sound, which
     // fades out and waits for the device to drain: the player sees it close at once.
@@ -99,6 +102,9 @@ int GameWindow::Open() {
         std::fprintf(stderr, "brimlow: the display is not started; --headless runs without one\n");
         return exit_ = kExitNoWindow;
     }
+    // Pictures read back from the raster cache need SDL_image's version, rasterised ones
+    // the library itself: it opens meanwhile.
+    if (!imageOpener_.joinable()) imageOpener_ = std::thread([] { ImageLibrary::Get(); });
     std::optional<StoreOpener> store;
     if (!options_.dataDir.empty()) store.emplace(options_.dataDir);
     engine::Vec2 design = world_.ScreenSize();
