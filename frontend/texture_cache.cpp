@@ -38,6 +38,13 @@ bool WholeSvg(const std::string& text) {
            text.find('<', open + 1) == std::string::npos;
 }
 
+// Why SDL_image gave no picture: `what` and SDL's error, or that the library is missing.
+std::string WhyNot(const char* what) {
+    const ImageLibrary& images = ImageLibrary::Get();
+    if (!images.Ok()) return std::string("cannot draw pictures without SDL_image (") + images.Error() + ")";
+    return std::string(what) + " (" + SDL_GetError() + ")";
+}
+
 SDL_Surface* RasteriseSvg(const std::string& svg, int width, int height) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
@@ -219,7 +226,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     ++loads_;
     ++rasterised_;
     if (!probe) {
-        Fail(path, src, std::string("damaged SVG picture (") + SDL_GetError() + ")");
+        Fail(path, src, WhyNot("damaged SVG picture"));
         return src;
     }
     src.aspect = static_cast<float>(probe->h) / static_cast<float>(probe->w);
@@ -239,12 +246,12 @@ void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, Ras
         w.surface = w.askH > 0 ? RasteriseSvg(SvgAtSize(w.src->bytes, w.width, w.askH), w.width, w.askH)
                                : RasteriseSvg(w.src->bytes, w.width, 0);
         if (!w.surface)
-            w.error = std::string("damaged SVG picture (") + SDL_GetError() + ")";
+            w.error = WhyNot("damaged SVG picture");
         else if (disk)
             disk->Write(w.src->bytes, w.src->hash, w.width, w.askH, w.surface);
     } else {
         w.surface = ImageLibrary::Get().Load((assets / *w.path).string().c_str());
-        if (!w.surface) w.error = std::string("cannot read the picture (") + SDL_GetError() + ")";
+        if (!w.surface) w.error = WhyNot("cannot read the picture");
     }
     if (w.surface && !w.fromDisk) w.opaque = RasterCache::Opaque(w.surface);
 }
