@@ -14,6 +14,7 @@
 #include "options.hpp"
 #include "paths.hpp"
 #include "runner.hpp"
+#include "sdl_memory.hpp"
 #include "window_app.hpp"
 
 namespace {
@@ -101,6 +102,7 @@ std::string ReportText(const nlohmann::json& report) {
 } // namespace
 
 int main(int argc, char** argv) {
+    frontend::PrefaultLargeSdlBlocks();
     std::vector<std::string> args(argv + 1, argv + argc);
     app::Options options;
     if (auto err = app::ParseOptions(args, options)) {

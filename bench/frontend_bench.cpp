@@ -198,16 +198,19 @@ void PlayBare(SDL_Renderer* r, const BareFrame& f) {
             case Kind::Copy:
                 SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_SetTextureBlendMode(c.texture, c.blend);
                 SDL_RenderCopyF(r, c.texture, src, &c.dst);
                 break;
             case Kind::CopyEx:
                 SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
                 SDL_RenderCopyExF(r, c.texture, src, &c.dst, c.angle, &c.pivot, c.flip);
                 break;
             case Kind::Geometry:
                 SDL_SetTextureColorMod(c.texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(c.texture, 255);
+                SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
                 SDL_RenderGeometry(r, c.texture, f.vertices.data() + c.firstVertex, c.vertexCount, kQuad, 6);
                 break;
         }

@@ -17,10 +17,12 @@ void DrawList::Fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend) 
     c.blend = blend;
 }
 
-void DrawList::Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint) {
+void DrawList::Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint,
+                    SDL_BlendMode blend) {
     DrawCommand& c = commands_.emplace_back();
     c.kind = DrawCommand::Kind::Copy;
     c.texture = texture;
+    c.blend = blend;
     c.hasSrc = src != nullptr;
     if (src) c.src = *src;
     c.dst = dst;
@@ -29,7 +31,7 @@ void DrawList::Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& 
 
 void DrawList::CopyEx(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint, double angle,
                       SDL_FPoint pivot, SDL_RendererFlip flip) {
-    Copy(texture, src, dst, tint);
+    Copy(texture, src, dst, tint, SDL_BLENDMODE_BLEND);
     DrawCommand& c = commands_.back();
     c.kind = DrawCommand::Kind::CopyEx;
     c.angle = angle;
@@ -60,6 +62,7 @@ void DrawList::Submit(SDL_Renderer* renderer) const {
             case DrawCommand::Kind::CopyEx:
                 SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
                 SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_SetTextureBlendMode(c.texture, c.blend);
                 if (c.kind == DrawCommand::Kind::Copy)
                     SDL_RenderCopyF(renderer, c.texture, c.hasSrc ? &c.src : nullptr, &c.dst);
                 else
@@ -70,6 +73,7 @@ void DrawList::Submit(SDL_Renderer* renderer) const {
                 // The vertices carry the tint.
                 SDL_SetTextureColorMod(c.texture, 255, 255, 255);
                 SDL_SetTextureAlphaMod(c.texture, 255);
+                SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
                 SDL_RenderGeometry(renderer, c.texture, vertices_.data() + c.firstVertex, c.vertexCount, kQuad, 6);
                 break;
         }

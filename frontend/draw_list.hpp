@@ -15,8 +15,8 @@ struct DrawCommand {
     enum class Kind : unsigned char {
         Clip,     // clip to `clip`; an empty rectangle (w = 0) with `whole` set: no clip
         Fill,     // fill `dst` with `color` using `blend`
-        Copy,     // copy `src` of `texture` (all of it without `hasSrc`) to `dst`, tinted by `color`
-        CopyEx,   // the same, turned by `angle` degrees about `pivot` and flipped by `flip`
+        Copy,     // copy `src` of `texture` (all of it without `hasSrc`) to `dst`, tinted by `color`, using `blend`
+        CopyEx,   // the same, turned by `angle` degrees about `pivot` and flipped by `flip`, blended
         Geometry, // `texture` on the triangles of `vertexCount` vertices from `firstVertex`
     };
     Kind kind = Kind::Copy;
@@ -44,7 +44,8 @@ public:
     }
     void Clip(const SDL_Rect* clip);
     void Fill(const SDL_FRect& dst, SDL_Color color, SDL_BlendMode blend);
-    void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint);
+    void Copy(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint,
+              SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
     void CopyEx(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint, double angle,
                 SDL_FPoint pivot, SDL_RendererFlip flip);
     // A quad of four vertices drawn as the triangles 0-1-2 and 1-3-2.

@@ -1,6 +1,6 @@
 #include "offscreen.hpp"
 
-#include <SDL_image.h>
+#include "image_library.hpp"
 
 #include <cmath>
 
@@ -38,8 +38,8 @@ void OffscreenCanvas::Draw(const engine::World& world) {
 
 std::string OffscreenCanvas::SavePng(const std::filesystem::path& file) const {
     if (!Ok()) return error_;
-    if (IMG_SavePNG(surface_, file.string().c_str()) != 0)
-        return file.string() + ": cannot write the PNG (" + IMG_GetError() + ")";
+    if (ImageLibrary::Get().SavePng(surface_, file.string().c_str()) != 0)
+        return file.string() + ": cannot write the PNG (" + SDL_GetError() + ")";
     return {};
 }
 

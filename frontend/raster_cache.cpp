@@ -1,7 +1,9 @@
 #include "raster_cache.hpp"
 
-#include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include "image_library.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,16 +29,15 @@ struct Header {
     uint32_t width;
     uint32_t height;
     uint32_t rasteriser; // SDL_image's version: another one may draw other pixels
-    uint32_t unused;
-    uint64_t length; // of the SVG's bytes
-    uint64_t hash;   // of the SVG's bytes
+    uint32_t flags;      // kAlphaKnown, kOpaque; 0 in files written before they were kept
+    uint64_t length;     // of the SVG's bytes
+    uint64_t hash;       // of the SVG's bytes
 };
 static_assert(sizeof(Header) == 40);
+constexpr uint32_t kAlphaKnown = 1; // kOpaque tells whether every pixel is opaque
+constexpr uint32_t kOpaque = 2;
 
-uint32_t RasteriserVersion() {
-    const SDL_version* v = IMG_Linked_Version();
-    return static_cast<uint32_t>(SDL_VERSIONNUM(v->major, v->minor, v->patch));
-}
+uint32_t RasteriserVersion() { return ImageLibrary::Get().Version(); }
 
 Header HeaderOf(std::string_view svg, uint64_t hash, int width, int height) {
     Header h{};
@@ -51,6 +52,31 @@ Header HeaderOf(std::string_view svg, uint64_t hash, int width, int height) {
 }
 
 uint64_t RowBytes(uint32_t width) { return uint64_t{width} * 4; }
+
+// Reads exactly `size` bytes at `offset`; false when the file ends first or fails.
+bool ReadAt(int fd, void* to, uint64_t size, uint64_t offset) {
+    auto* out = static_cast<char*>(to);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, out, size, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        size -= static_cast<uint64_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+// Closes a file descriptor when it goes.
+struct FileHandle {
+    int fd;
+    explicit FileHandle(int f) : fd(f) {}
+    ~FileHandle() {
+        if (fd >= 0) ::close(fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+};
 
 bool EndsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -107,42 +133,89 @@ uint64_t RasterCache::Writes() const {
     return writes_;
 }
 
-SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, int height) {
+namespace {
+// True when every RGBA32 pixel of the rows is opaque.
+bool OpaqueRows(const void* pixels, int pitch, int width, int height) {
+    const auto* row = static_cast<const unsigned char*>(pixels);
+    for (int y = 0; y < height; ++y, row += pitch)
+        for (int x = 0; x < width; ++x)
+            if (row[x * 4 + 3] != 0xff) return false;
+    return true;
+}
+} // namespace
+
+bool RasterCache::Opaque(SDL_Surface* surface) {
+    if (!surface || !surface->format) return false;
+    if (!SDL_ISPIXELFORMAT_ALPHA(surface->format->format)) return SDL_HasColorKey(surface) == SDL_FALSE;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    return OpaqueRows(surface->pixels, surface->pitch, surface->w, surface->h);
+}
+
+SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, int height, bool* opaque) {
+    SDL_Surface* s = nullptr;
+    const bool read = ReadInto(
+        svg, hash, width, height,
+        [&](int w, int h, int& pitch) -> void* {
+            s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+            if (!s) return nullptr;
+            pitch = s->pitch;
+            return s->pixels;
+        },
+        opaque);
+    if (!read && s) {
+        SDL_FreeSurface(s);
+        s = nullptr;
+    }
+    return s;
+}
+
+bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int height, const Place& place,
+                           bool* opaque) {
+    // Without the rasteriser there is no telling whose rasters these are.
+    if (RasteriserVersion() == 0) return false;
     const std::filesystem::path file = FileOf(hash, width, height);
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nullptr; // not rasterised at this size yet
-    auto reject = [&](const char* why) -> SDL_Surface* {
+    // Plain reads: the header, then the pixels in one go straight where they belong.
+    FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return false; // not rasterised at this size yet
+    auto reject = [&](const char* why) {
         Note(file.string() + ": " + why + " raster cache file; the picture is rasterised again");
-        return nullptr;
+        return false;
     };
+    struct stat st {};
+    if (::fstat(in.fd, &st) != 0) return reject("unreadable");
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
     Header h{};
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return reject("cut short");
+    if (size < sizeof h || !ReadAt(in.fd, &h, sizeof h, 0)) return reject("cut short");
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width == 0 || h.height == 0 || h.width > kLargestSide ||
-        h.height > kLargestSide)
+        h.height > kLargestSide || (h.flags & ~(kAlphaKnown | kOpaque)) != 0)
         return reject("damaged");
     const Header want = HeaderOf(svg, hash, width, 1);
     if (h.version != want.version || h.rasteriser != want.rasteriser || h.width != want.width ||
         h.length != want.length || h.hash != want.hash || (height > 0 && h.height != static_cast<uint32_t>(height)))
         return reject("mismatched");
-    std::error_code ec;
-    const uint64_t size = std::filesystem::file_size(file, ec);
-    const uint64_t pixels = RowBytes(h.width) * h.height;
-    if (ec || size < sizeof h + pixels) return reject("cut short");
+    const uint64_t rowBytes = RowBytes(h.width);
+    const uint64_t pixels = rowBytes * h.height;
+    if (size < sizeof h + pixels) return reject("cut short");
     if (size > sizeof h + pixels) return reject("damaged");
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width), static_cast<int>(h.height), 32,
-                                                    SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
-    auto* row = static_cast<char*>(s->pixels);
-    for (uint32_t y = 0; y < h.height; ++y, row += s->pitch)
-        if (!in.read(row, static_cast<std::streamsize>(RowBytes(h.width)))) {
-            SDL_FreeSurface(s);
-            return reject("cut short");
-        }
+    const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
+    int pitch = 0;
+    void* to = place(w, ht, pitch);
+    if (!to || pitch < static_cast<int>(rowBytes)) return false;
+    bool whole = true;
+    if (static_cast<uint64_t>(pitch) == rowBytes) {
+        whole = ReadAt(in.fd, to, pixels, sizeof h);
+    } else {
+        auto* row = static_cast<char*>(to);
+        for (uint32_t y = 0; y < h.height && whole; ++y, row += pitch)
+            whole = ReadAt(in.fd, row, rowBytes, sizeof h + rowBytes * y);
+    }
+    if (!whole) return reject("cut short");
+    if (opaque) *opaque = (h.flags & kAlphaKnown) ? (h.flags & kOpaque) != 0 : OpaqueRows(to, pitch, w, ht);
     // Used now: the files used longest ago go first when the folder grows too large.
-    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now(), ec);
+    ::futimens(in.fd, nullptr);
     std::lock_guard lock(mutex_);
     ++hits_;
-    return s;
+    return true;
 }
 
 void RasterCache::Write(std::string_view svg, uint64_t hash, int width, int height, SDL_Surface* surface) {
@@ -159,7 +232,8 @@ void RasterCache::Write(std::string_view svg, uint64_t hash, int width, int heig
     const std::filesystem::path file = FileOf(hash, width, height);
     std::filesystem::path part = file;
     part += kPart + std::to_string(::getpid()) + "-" + std::to_string(temp);
-    const Header h = HeaderOf(svg, hash, width, rgba->h);
+    Header h = HeaderOf(svg, hash, width, rgba->h);
+    h.flags = kAlphaKnown | (Opaque(rgba) ? kOpaque : 0);
     bool ok = false;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);

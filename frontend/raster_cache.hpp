@@ -1,7 +1,8 @@
 #pragma once
 // SVG rasters kept on disk between starts, so that a picture is rasterised once per size
 // step and read back quickly afterwards. A file holds one raster: a small header (magic,
-// version, width, height, the rasteriser's version, the SVG's length and hash) and then
+// version, width, height, the rasteriser's version, whether it is opaque, the SVG's length
+// and hash) and then
 // the RGBA pixels, row after row. Its name is the SVG's hash and the raster width (and the
 // height of a raster made at a drawn size, the picture stretched to it). Files
 // are written under a temporary name and then renamed, so a crash never leaves a half
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,7 +40,18 @@ public:
 
     // The raster of `svg` (its bytes and their Hash) `width` wide (and `height` high, see
     // FileOf), as an RGBA32 surface the caller frees; null when the folder holds none that fits.
-    SDL_Surface* Read(std::string_view svg, uint64_t hash, int width, int height = 0);
+    // `opaque`, when given, tells whether every pixel of it is opaque (kept in the file).
+    SDL_Surface* Read(std::string_view svg, uint64_t hash, int width, int height = 0, bool* opaque = nullptr);
+    // Where ReadInto puts a raster's pixels: given its width and height, memory for its
+    // RGBA32 rows, `pitch` bytes apart (set it), or null to give up.
+    using Place = std::function<void*(int width, int height, int& pitch)>;
+    // The same, read straight into the memory `place` hands out (a texture's own, say);
+    // false when the folder holds none that fits, `place` gave none, or the file ends
+    // early (then the memory holds part of it).
+    bool ReadInto(std::string_view svg, uint64_t hash, int width, int height, const Place& place,
+                  bool* opaque = nullptr);
+    // True when no pixel of `surface` lets anything under it show through.
+    static bool Opaque(SDL_Surface* surface);
     // Keeps `surface`, that raster of `svg`, in the folder.
     void Write(std::string_view svg, uint64_t hash, int width, int height, SDL_Surface* surface);
     void Write(std::string_view svg, uint64_t hash, int width, SDL_Surface* surface) {

@@ -68,6 +68,28 @@ bool CropToScreen(const SDL_Rect& screen, bool flipX, bool flipY, SDL_FRect& dst
            cut(dst.y, dst.h, screen.y, screen.y + screen.h, src.y, src.h, flipY, dst.y, dst.h);
 }
 
+// An opaque picture copied upright at full alpha covers what is under it: no blending.
+SDL_BlendMode Blend(const TextureCache::Picture& pic, SDL_Color tint) {
+    return pic.opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+}
+
+// True when `r` (output pixels) comes within a pixel of `clip` (a copy at whole pixels
+// may round out by that much).
+bool Reaches(const SDL_FRect& r, const SDL_Rect& clip) {
+    return r.x - 1 < static_cast<float>(clip.x + clip.w) && r.x + r.w + 1 > static_cast<float>(clip.x) &&
+           r.y - 1 < static_cast<float>(clip.y + clip.h) && r.y + r.h + 1 > static_cast<float>(clip.y);
+}
+
+// The square about an image's pivot that holds it at any angle it is turned to (the
+// pivot as a UiRect gives it: fractions from the bottom left).
+SDL_FRect TurnedBounds(const SDL_FRect& r, engine::Vec2 pivot) {
+    const float px = r.x + r.w * pivot.x, py = r.y + r.h * (1 - pivot.y);
+    const float dx = std::max(std::fabs(px - r.x), std::fabs(r.x + r.w - px));
+    const float dy = std::max(std::fabs(py - r.y), std::fabs(r.y + r.h - py));
+    const float reach = std::sqrt(dx * dx + dy * dy) + 1; // a pixel more for rounding
+    return {px - reach, py - reach, 2 * reach, 2 * reach};
+}
+
 } // namespace
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
@@ -225,7 +247,7 @@ void SceneRenderer::DrawSprite(const engine::SpriteRenderer& sr, const engine::C
                            static_cast<float>(src.w), static_cast<float>(src.h)};
                 }
                 if (upright && flip == 0) {
-                    list_.Copy(tex, &src, dst, tint);
+                    list_.Copy(tex, &src, dst, tint, Blend(pic, tint));
                     continue;
                 }
                 // The renderer mirrors through a temporary copy of all it is given: of a picture
@@ -305,7 +327,7 @@ void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox&
         engine::Color tint = button ? button->Tint() : engine::Color{1, 1, 1, 1};
         if (auto* img = obj.GetComponent<engine::Image>(); img && img->Enabled()) {
             const engine::Sprite* look = button ? button->LookSprite() : nullptr;
-            DrawImage(*img, look ? *look : img->sprite, rect, *ui, tint, box);
+            DrawImage(*img, look ? *look : img->sprite, rect, *ui, tint, box, clip);
         }
         if (auto* t = obj.GetComponent<engine::Text>(); t && t->Enabled() && !t->text.empty())
             text_.Draw(t->text, box.DesignToOutput(rect.min, rect.max), t->fontSize * box.Scale(), t->alignment,
@@ -321,7 +343,8 @@ void SceneRenderer::DrawElement(const engine::SceneObject& obj, const Letterbox&
 }
 
 void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
-                              const engine::UiRect& ui, engine::Color tint, const Letterbox& box) {
+                              const engine::UiRect& ui, engine::Color tint, const Letterbox& box,
+                              const SDL_Rect& clip) {
     engine::Color c = Times(img.color, tint);
     if (c.a <= 0) return;
     float fill = img.filled ? engine::Clamp01(img.fillAmount) : 1.0f;
@@ -334,6 +357,11 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
         list_.Fill(dst, Rgba(c), SDL_BLENDMODE_BLEND);
         return;
     }
+    const float angle = ui.Object().EulerAngles().z;
+    const bool turned = !(std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f);
+    // An image wholly outside its clip (off the screen, or out of its scroll view: a panel
+    // waiting to fly in) is neither rasterised nor copied.
+    if (!Reaches(turned ? TurnedBounds(dst, ui.pivot) : dst, clip)) return;
     TextureCache::Picture pic = textures_.Find(sprite.path, {out.w, out.h});
     if (!pic.texture) return;
     SDL_Texture* tex = pic.texture;
@@ -343,9 +371,8 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
         dst.w = static_cast<float>(src.w);
         dst.h = static_cast<float>(src.h);
     }
-    float angle = ui.Object().EulerAngles().z;
-    if (std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f) {
-        list_.Copy(tex, &src, dst, Rgba(c));
+    if (!turned) {
+        list_.Copy(tex, &src, dst, Rgba(c), Blend(pic, Rgba(c)));
         return;
     }
     // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.

@@ -59,7 +59,7 @@ private:
     void DrawInterface(const engine::World& world, const Letterbox& box);
     void DrawElement(const engine::SceneObject& obj, const Letterbox& box, const SDL_Rect& clip, bool root);
     void DrawImage(const engine::Image& image, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
-                   const engine::UiRect& ui, engine::Color tint, const Letterbox& box);
+                   const engine::UiRect& ui, engine::Color tint, const Letterbox& box, const SDL_Rect& clip);
     SDL_Texture* SoftDot();
 
     SDL_Renderer* renderer_;

@@ -1,7 +1,9 @@
 #include "text_painter.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <fstream>
 #include <system_error>
 
 #include "engine/text_markup.hpp"
@@ -81,7 +83,22 @@ TTF_Font* TextPainter::Font(int pixels) {
     pixels = std::clamp(pixels, 1, 1000);
     auto it = fonts_.find(pixels);
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontFile_.string().c_str(), pixels);
+    // The file is read once, in one go, and every size is opened from those bytes: the
+    // font library would otherwise read it in small pieces for each size.
+    if (fontBytes_.empty()) {
+        std::ifstream in(fontFile_, std::ios::binary);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(fontFile_, ec);
+        if (in && !ec && size > 0 && size <= static_cast<uintmax_t>(INT_MAX)) {
+            fontBytes_.resize(static_cast<size_t>(size));
+            if (!in.read(fontBytes_.data(), static_cast<std::streamsize>(size))) fontBytes_.clear();
+        }
+    }
+    TTF_Font* f = nullptr;
+    if (fontBytes_.empty())
+        SDL_SetError("the file cannot be read");
+    else if (SDL_RWops* rw = SDL_RWFromConstMem(fontBytes_.data(), static_cast<int>(fontBytes_.size())))
+        f = TTF_OpenFontRW(rw, 1, pixels);
     if (!f) {
         log_.Warn(fontFile_.string() + ": cannot read the font (" + TTF_GetError() + "); texts are not drawn");
         failed_ = true;

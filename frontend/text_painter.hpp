@@ -73,6 +73,7 @@ private:
     engine::Log& log_;
     bool ttf_ = false;
     bool failed_ = false;
+    std::vector<char> fontBytes_; // the font file, read once; the fonts read from it while they live
     std::map<int, TTF_Font*> fonts_;
     std::map<std::tuple<std::string, int, int, int, int>, Block> blocks_;
     std::vector<PixelRect> drawnAt_; // the rectangles texts were drawn in this frame

@@ -1,6 +1,6 @@
 #include "texture_cache.hpp"
 
-#include <SDL_image.h>
+#include "image_library.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +38,17 @@ bool WholeSvg(const std::string& text) {
            text.find('<', open + 1) == std::string::npos;
 }
 
+// Why SDL_image gave no picture: `what` and SDL's error, or that the library is missing.
+std::string WhyNot(const char* what) {
+    const ImageLibrary& images = ImageLibrary::Get();
+    if (!images.Ok()) return std::string("cannot draw pictures without SDL_image (") + images.Error() + ")";
+    return std::string(what) + " (" + SDL_GetError() + ")";
+}
+
 SDL_Surface* RasteriseSvg(const std::string& svg, int width, int height) {
     SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
     if (!rw) return nullptr;
-    SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_Surface* s = ImageLibrary::Get().LoadSizedSvg(rw, width, height);
     SDL_RWclose(rw);
     if (s && (s->w <= 0 || s->h <= 0)) {
         SDL_FreeSurface(s);
@@ -147,7 +154,10 @@ std::string TextureCache::SvgAtSize(std::string_view svg, int width, int height)
 }
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
-    : renderer_(renderer), assets_(std::move(assets)), log_(log) {}
+    : renderer_(renderer), assets_(std::move(assets)), log_(log) {
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 void TextureCache::UseRasterCache(std::filesystem::path folder) {
     disk_.reset();
@@ -216,7 +226,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
     ++loads_;
     ++rasterised_;
     if (!probe) {
-        Fail(path, src, std::string("damaged SVG picture (") + IMG_GetError() + ")");
+        Fail(path, src, WhyNot("damaged SVG picture"));
         return src;
     }
     src.aspect = static_cast<float>(probe->h) / static_cast<float>(probe->w);
@@ -227,7 +237,7 @@ TextureCache::Source& TextureCache::SourceOf(const std::string& path) {
 void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk) {
     // SDL keeps its error text per thread, so it is read here.
     if (w.src->svg) {
-        if (disk && (w.surface = disk->Read(w.src->bytes, w.src->hash, w.width, w.askH))) {
+        if (disk && !w.diskTried && (w.surface = disk->Read(w.src->bytes, w.src->hash, w.width, w.askH, &w.opaque))) {
             w.fromDisk = true;
             return;
         }
@@ -236,13 +246,14 @@ void TextureCache::Rasterise(Wanted& w, const std::filesystem::path& assets, Ras
         w.surface = w.askH > 0 ? RasteriseSvg(SvgAtSize(w.src->bytes, w.width, w.askH), w.width, w.askH)
                                : RasteriseSvg(w.src->bytes, w.width, 0);
         if (!w.surface)
-            w.error = std::string("damaged SVG picture (") + IMG_GetError() + ")";
+            w.error = WhyNot("damaged SVG picture");
         else if (disk)
             disk->Write(w.src->bytes, w.src->hash, w.width, w.askH, w.surface);
     } else {
-        w.surface = IMG_Load((assets / *w.path).string().c_str());
-        if (!w.surface) w.error = std::string("cannot read the picture (") + IMG_GetError() + ")";
+        w.surface = ImageLibrary::Get().Load((assets / *w.path).string().c_str());
+        if (!w.surface) w.error = WhyNot("cannot read the picture");
     }
+    if (w.surface && !w.fromDisk) w.opaque = RasterCache::Opaque(w.surface);
 }
 
 bool TextureCache::RasteriseGathered() {
@@ -260,6 +271,20 @@ bool TextureCache::RasteriseGathered() {
     RasterCache* disk = disk_ ? &*disk_ : nullptr;
     std::atomic<size_t> next{0};
     auto done = std::make_unique<std::atomic<bool>[]>(n);
+    std::vector<bool> kept(n, false);
+    // What the raster cache holds goes straight into textures here, when they are plain
+    // memory; the rest is rasterised. (`readBack` is not written once the threads start.)
+    std::vector<char> readBack(n, 0);
+    size_t left = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!wanted_[i].src->svg) continue;
+        readBack[i] = TextureFromDisk(wanted_[i]);
+        left += !readBack[i];
+        if (readBack[i]) {
+            done[i].store(true, std::memory_order_release);
+            kept[i] = true;
+        }
+    }
     // Other formats are read here first: SDL_image starts their decoders on first use
     // without a lock. Its SVG reader keeps no shared state.
     for (size_t i = 0; i < n; ++i)
@@ -269,15 +294,14 @@ bool TextureCache::RasteriseGathered() {
         }
     auto work = [&] {
         for (size_t i = next++; i < n; i = next++) {
-            if (!wanted_[i].src->svg) continue;
+            if (!wanted_[i].src->svg || readBack[i]) continue;
             Rasterise(wanted_[i], assets_, disk);
             done[i].store(true, std::memory_order_release);
         }
     };
-    size_t helpers = std::min<size_t>({n, std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
+    size_t helpers = left == 0 ? 0 : std::min<size_t>({left, std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    std::vector<bool> kept(n, false);
     auto keepDone = [&] {
         for (size_t i = 0; i < n; ++i)
             if (!kept[i] && done[i].load(std::memory_order_acquire)) {
@@ -286,7 +310,7 @@ bool TextureCache::RasteriseGathered() {
             }
     };
     for (size_t i = next++; i < n; i = next++) {
-        if (wanted_[i].src->svg) {
+        if (wanted_[i].src->svg && !readBack[i]) {
             Rasterise(wanted_[i], assets_, disk);
             done[i].store(true, std::memory_order_release);
         }
@@ -304,11 +328,6 @@ void TextureCache::Keep(Wanted& w) {
     TellDisk();
     Source& src = *w.src;
     const std::string& path = *w.path;
-    Entry e;
-    e.width = w.width;
-    e.askW = w.askW;
-    e.askH = w.askH;
-    e.lastUsed = frame_;
     SDL_Surface* surface = w.surface;
     w.surface = nullptr;
     if (!surface) {
@@ -323,15 +342,57 @@ void TextureCache::Keep(Wanted& w) {
         Fail(path, src, std::string("cannot make a texture (") + SDL_GetError() + ")");
         return;
     }
+    Hold(w, t, width, height);
+}
+
+// Reads the raster the cache folder holds for `w` straight into a new texture, when the
+// renderer's textures are plain memory (the software renderer): no surface between, so the
+// pixels are written once. False when there is no cache, no such raster, or another renderer.
+bool TextureCache::TextureFromDisk(Wanted& w) {
+    if (!disk_ || !software_ || w.diskTried) return false;
+    w.diskTried = true; // once: a raster that is not there is rasterised instead
+    SDL_Texture* t = nullptr;
+    bool locked = false;
+    const bool read = disk_->ReadInto(
+        w.src->bytes, w.src->hash, w.width, w.askH,
+        [&](int width, int height, int& pitch) -> void* {
+            t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+            void* pixels = nullptr;
+            locked = t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
+            return locked ? pixels : nullptr;
+        },
+        &w.opaque);
+    if (locked) SDL_UnlockTexture(t);
+    TellDisk();
+    if (!read) {
+        if (t) SDL_DestroyTexture(t);
+        return false;
+    }
+    ++loads_;
+    w.fromDisk = true;
+    int width = 0, height = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &width, &height);
+    Hold(w, t, width, height);
+    return true;
+}
+
+// Keeps a picture's new texture among its rasters.
+void TextureCache::Hold(const Wanted& w, SDL_Texture* t, int width, int height) {
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    Entry e;
+    e.width = w.width;
+    e.askW = w.askW;
+    e.askH = w.askH;
+    e.lastUsed = frame_;
     e.texture = t;
     e.useW = width;
     e.useH = height;
+    e.opaque = w.opaque;
     e.bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
     bytes_ += e.bytes;
     peakBytes_ = std::max(peakBytes_, bytes_);
-    src.rasters.push_back(e);
+    w.src->rasters.push_back(e);
 }
 
 // True when the picture may be rasterised at exactly `w` x `h` now: it has just appeared
@@ -368,15 +429,17 @@ TextureCache::Picture TextureCache::Want(const std::string& path, Source& src, i
             return {};
         }
         Wanted w{&path, &src, width, askW, askH, nullptr, {}, false};
-        Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
-        Keep(w);
+        if (!TextureFromDisk(w)) {
+            Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
+            Keep(w);
+        }
         it = held();
         if (it == src.rasters.end()) return {};
     }
     it->lastUsed = frame_;
     const bool exact =
         std::fabs(static_cast<float>(it->useW) - drawn.x) < 1 && std::fabs(static_cast<float>(it->useH) - drawn.y) < 1;
-    return {it->texture, it->useW, it->useH, exact};
+    return {it->texture, it->useW, it->useH, exact, it->opaque};
 }
 
 TextureCache::Picture TextureCache::Find(const std::string& path, engine::Vec2 drawn, Fit fit) {
@@ -396,7 +459,7 @@ TextureCache::Picture TextureCache::Find(const std::string& path, engine::Vec2 d
             if (std::fabs(static_cast<float>(e.useW) - drawn.x) < 1 &&
                 std::fabs(static_cast<float>(e.useH) - drawn.y) < 1) {
                 e.lastUsed = frame_;
-                return {e.texture, e.useW, e.useH, true};
+                return {e.texture, e.useW, e.useH, true, e.opaque};
             }
         // Rasterised at the drawn size, stretched to it when drawn out of its own shape.
         const int w = std::max(1, static_cast<int>(std::lround(drawn.x)));

@@ -34,12 +34,14 @@ public:
     TextureCache& operator=(const TextureCache&) = delete;
 
     // A texture to draw and its size in pixels. With `exact` it was made at the drawn size
-    // (within a pixel): copied at w x h pixels it is copied unscaled.
+    // (within a pixel): copied at w x h pixels it is copied unscaled. With `opaque` no pixel
+    // of it lets anything under it show through, so an upright copy need not blend.
     struct Picture {
         SDL_Texture* texture = nullptr;
         int w = 0;
         int h = 0;
         bool exact = false;
+        bool opaque = false;
     };
     // How a picture is sized: at the drawn size while it stays put, or always at size
     // steps (for what changes size every frame, such as particles).
@@ -114,6 +116,7 @@ private:
         SDL_Texture* texture = nullptr;
         uint64_t bytes = 0;
         uint64_t lastUsed = 0;
+        bool opaque = false;
     };
     struct Source {
         bool read = false;
@@ -142,7 +145,9 @@ private:
         int askW = 0, askH = 0; // the exact size asked for; 0: the whole raster
         SDL_Surface* surface = nullptr;
         std::string error;
-        bool fromDisk = false; // read back from the raster cache
+        bool fromDisk = false;  // read back from the raster cache
+        bool diskTried = false; // the raster cache was asked already
+        bool opaque = false;
     };
     Source& SourceOf(const std::string& path);
     static void Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk);
@@ -150,6 +155,8 @@ private:
     Picture Want(const std::string& path, Source& src, int width, int askW, int askH, engine::Vec2 drawn);
     bool Settled(Source& src, int w, int h);
     void Keep(Wanted& w);
+    bool TextureFromDisk(Wanted& w);
+    void Hold(const Wanted& w, SDL_Texture* t, int width, int height);
     void Fail(const std::string& path, Source& src, const std::string& why);
     void Free(Entry& e);
 
@@ -163,6 +170,7 @@ private:
     uint64_t bytes_ = 0;
     uint64_t peakBytes_ = 0;
     bool gathering_ = false;
+    bool software_ = false; // textures are plain memory, so rasters can be read into them
     std::vector<Wanted> wanted_;
     std::optional<RasterCache> disk_;
 };

@@ -2,10 +2,48 @@
 
 #include <cstdio>
 #include <system_error>
+#include <thread>
+
+#include "image_library.hpp"
 
 namespace frontend {
 
 namespace {
+
+// Opens the settings store in `dataDir` (making the folder) on a thread of its own, so that
+// SQLite's open and check run while the window and its renderer are made. Take waits for it
+// and hands it over, its faults told on the game's log, which it keeps from then on.
+class StoreOpener {
+public:
+    explicit StoreOpener(std::filesystem::path dataDir)
+        : thread_([this, dir = std::move(dataDir)] {
+              std::error_code ec;
+              std::filesystem::create_directories(dir, ec);
+              store_ = engine::SettingsStore(dir / "settings.db", &log_);
+          }) {}
+    ~StoreOpener() {
+        if (thread_.joinable()) thread_.join();
+    }
+    StoreOpener(const StoreOpener&) = delete;
+    StoreOpener& operator=(const StoreOpener&) = delete;
+
+    engine::SettingsStore Take(engine::Log& log) {
+        thread_.join();
+        for (const std::string& line : log_.Warnings()) log.Warn(line);
+        store_.SetLog(&log);
+        return std::move(store_);
+    }
+
+private:
+    engine::Log log_ = Quiet(); // told again on the game's log, which echoes them
+    engine::SettingsStore store_;
+    std::thread thread_; // last: starts once the rest is made
+    static engine::Log Quiet() {
+        engine::Log log;
+        log.SetEcho(false);
+        return log;
+    }
+};
 
 engine::Vec2 WindowSize(SDL_Window* w) {
     int x = 0, y = 0;
@@ -43,6 +81,7 @@ GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions 
     : options_(std::move(options)), world_(registry, Config(options_)), platform_(world_.Log()) {}
 
 GameWindow::~GameWindow() {
+    if (imageOpener_.joinable()) imageOpener_.join();
     // The world lets go of the sound before it goes; the renderer's textures go before the
     // renderer, the renderer before the window. The window goes before the sound, which
     // fades out and waits for the device to drain: the player sees it close at once.
@@ -63,6 +102,11 @@ int GameWindow::Open() {
         std::fprintf(stderr, "brimlow: the display is not started; --headless runs without one\n");
         return exit_ = kExitNoWindow;
     }
+    // Pictures read back from the raster cache need SDL_image's version, rasterised ones
+    // the library itself: it opens meanwhile.
+    if (!imageOpener_.joinable()) imageOpener_ = std::thread([] { ImageLibrary::Get(); });
+    std::optional<StoreOpener> store;
+    if (!options_.dataDir.empty()) store.emplace(options_.dataDir);
     engine::Vec2 design = world_.ScreenSize();
     window_.reset(SDL_CreateWindow("Brimlow Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(design.x), static_cast<int>(design.y),
@@ -93,11 +137,7 @@ int GameWindow::Open() {
     if (!options_.rasterCache.empty()) scene_->Textures().UseRasterCache(options_.rasterCache);
     if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
 
-    if (!options_.dataDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options_.dataDir, ec);
-        world_.SetSettings(engine::SettingsStore(options_.dataDir / "settings.db", &world_.Log()));
-    }
+    if (store) world_.SetSettings(store->Take(world_.Log()));
     world_.SetPlatform(&platform_);
     if (options_.driver) return kExitDone; // the driver loads what it plays
     try {

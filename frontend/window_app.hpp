@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "engine/registry.hpp"
 #include "engine/world.hpp"
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<MixerAudio> audio_;
     std::unique_ptr<TouchMarker> touch_; // where a driver's pointer is, drawn over the picture
+    std::thread imageOpener_;            // opens SDL_image while the window starts
     bool vsync_ = false;
     bool paused_ = false;
     bool running_ = true;

@@ -389,6 +389,10 @@ std::map<std::string, int> SettingsStore::All() const {
     return {impl_->cache.begin(), impl_->cache.end()};
 }
 
+void SettingsStore::SetLog(Log* log) {
+    if (impl_) impl_->log = log;
+}
+
 const std::filesystem::path& SettingsStore::Path() const {
     static const std::filesystem::path none;
     return impl_ ? impl_->path : none;

@@ -58,6 +58,42 @@ TEST_F(DrawList, SpritesAreListedInSortingOrderWhateverTheOrderTheyWereMadeIn) {
     EXPECT_EQ(Copies(), want);
 }
 
+TEST_F(DrawList, OnlyOpaquePicturesCopiedUprightAtFullAlphaAreCopiedWithoutBlending) {
+    struct Case {
+        const char* what;
+        const char* art;
+        float alpha;
+        float angle;
+        SDL_BlendMode blend;
+    };
+    const Case cases[] = {
+        {"opaque, upright, full alpha", "art/quarters.svg", 1, 0, SDL_BLENDMODE_NONE},
+        {"opaque PNG", "art/magenta.png", 1, 0, SDL_BLENDMODE_NONE},
+        {"opaque but tinted see-through", "art/quarters.svg", 0.5f, 0, SDL_BLENDMODE_BLEND},
+        {"opaque but turned (its corners show the background)", "art/quarters.svg", 1, 30, SDL_BLENDMODE_BLEND},
+        {"with see-through parts", "art/star.svg", 1, 0, SDL_BLENDMODE_BLEND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& s = Sprite("S", c.art, {0, 0, 0});
+        s.color = {1, 1, 1, c.alpha};
+        s.Object().SetEulerAngles({0, 0, c.angle});
+        int copies = 0;
+        for (const auto& cmd : Frame().Commands()) {
+            if (cmd.kind != Kind::Copy && cmd.kind != Kind::CopyEx) continue;
+            ++copies;
+            EXPECT_EQ(cmd.kind == Kind::Copy ? cmd.blend : SDL_BLENDMODE_BLEND, c.blend);
+        }
+        EXPECT_EQ(copies, 1);
+        world.Destroy(s.Object());
+        world.Frame(1.0 / 60);
+    }
+    // Copied without blending, an opaque picture shows the same pixels.
+    Sprite("Quarters", "art/quarters.svg", {0, 0, 0});
+    EXPECT_TRUE(frontend_support::Near(At(160 - 9, 90 - 9), {255, 0, 0}));
+    EXPECT_TRUE(frontend_support::Near(At(160 + 9, 90 + 9), {255, 255, 0}));
+}
+
 TEST_F(DrawList, ASteadySceneListsTheSameDrawsEachFrameWithoutGrowing) {
     for (int i = 0; i < 12; ++i)
         Sprite("S" + std::to_string(i), "art/white.svg", {-5.0f + static_cast<float>(i), 0, 0}).sortingOrder = i % 3;

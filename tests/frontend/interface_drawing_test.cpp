@@ -161,6 +161,46 @@ TEST_F(Interface, AScrollViewShowsItsContentOnlyInsideItsViewport) {
     EXPECT_TRUE(Near(At(220, 180 - 90), kBlue)) << "right of the viewport";
 }
 
+TEST_F(Interface, ImagesWhollyOutsideTheirClipAreNotRasterisedButAnyPartInsideIs) {
+    struct Case {
+        const char* what;
+        engine::Vec2 at;
+        float angle;
+        bool inView; // in the scroll view below, whose viewport is x 110..210
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"left of the screen", {-90, 50}, 0, false, false},
+        {"right of the screen", {330, 50}, 0, false, false},
+        {"above the screen", {40, 190}, 0, false, false},
+        {"below the screen", {40, -90}, 0, false, false},
+        {"over the right edge", {280, 50}, 0, false, true},
+        {"left of the screen, turned so that a corner reaches it", {-90, 50}, 45, false, true},
+        {"out of its scroll view's viewport", {-90, 10}, 0, true, false},
+        {"in its scroll view's viewport", {10, 10}, 0, true, true},
+    };
+    auto& view = Element("View", {110, 40}, {100, 100});
+    view.AddComponent<engine::ScrollView>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh canvas: nothing rasterised yet.
+        canvas = std::make_unique<frontend::OffscreenCanvas>(kW, kH, frontend_support::Fixtures(), world.Log());
+        auto& img = Panel("Square", c.at, {80, 80}, {1, 1, 1, 1}, c.inView ? &view : nullptr);
+        img.sprite = {"art/white.svg"};
+        auto* rect = img.Object().GetComponent<engine::UiRect>();
+        rect->pivot = {0.5f, 0.5f};
+        rect->anchoredPosition = c.at + engine::Vec2{40, 40};
+        img.Object().SetEulerAngles({0, 0, c.angle});
+        canvas->Draw(world);
+        EXPECT_EQ(canvas->Scene().Textures().Loads() > 0, c.drawn);
+        if (c.angle != 0) {
+            EXPECT_TRUE(Near(At(3, 180 - 90), kWhite)) << "the turned corner shows";
+        }
+        world.Destroy(img.Object());
+        world.Frame(1.0 / 60);
+    }
+}
+
 TEST_F(Interface, TheInterfaceIsOverTheWorldAndRootsGoInTheirOrder) {
     auto& sprite = Sprite("Under", "art/white.svg", {0, 0, 0});
     sprite.sortingOrder = 1000;

@@ -90,6 +90,19 @@ TEST_F(Program, TheWindowShowsItsFirstFrameOnADisplaylessDriverAndKeepsProgressI
     EXPECT_NE(bad.out.find("Nowhere.json"), std::string::npos) << bad.out;
 }
 
+TEST_F(Program, SdlImageIsOpenedWhenTheWindowStartsNotBeforeMain) {
+    // The dynamic loader tells every library it opens.
+    Outcome version = Exec("--version", true, "LD_DEBUG=files");
+    EXPECT_EQ(version.status, 0) << version.out;
+    EXPECT_NE(version.out.find("libSDL2-2.0.so"), std::string::npos) << "the loader did not tell";
+    EXPECT_EQ(version.out.find("libSDL2_image"), std::string::npos) << version.out;
+    const std::string dummy = "LD_DEBUG=files SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BRIMLOW_RASTER_CACHE=";
+    Outcome window = Exec("--scene Plain --exit-after-first-frame --data-dir " + (dir / "data").string() + " " + assets,
+                          true, dummy);
+    EXPECT_EQ(window.status, 0) << window.out;
+    EXPECT_NE(window.out.find("libSDL2_image"), std::string::npos) << window.out;
+}
+
 TEST_F(Program, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(Exec("--help", false).out.find("--screenshot"), std::string::npos);
     EXPECT_NE(Exec("--version", false).out.find("brimlow "), std::string::npos);

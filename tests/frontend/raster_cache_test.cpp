@@ -302,4 +302,45 @@ TEST_F(RasterDisk, PastItsLimitTheFolderLosesTheRastersUsedLongestAgo) {
     SDL_FreeSurface(raster);
 }
 
+TEST_F(RasterDisk, WhetherARasterIsOpaqueIsKeptInItsFileAndWorkedOutForFilesWithoutIt) {
+    frontend::RasterCache disk(folder);
+    const uint64_t hash = frontend::RasterCache::Hash(kRedBlue);
+    SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32);
+    struct Case {
+        const char* what;
+        Uint8 alpha; // of the pixel at (3, 5); every other pixel is opaque
+        char flags;  // the file's flags byte: as written (-1), none (an older file), an unknown bit
+        bool read;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"opaque", 255, -1, true, true},
+        {"one pixel see-through", 254, -1, true, false},
+        {"opaque, file without flags", 255, 0, true, true},
+        {"one pixel see-through, file without flags", 0, 0, true, false},
+        {"unknown flags", 255, 0x10, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_FillRect(raster, nullptr, SDL_MapRGBA(raster->format, 10, 200, 30, 255));
+        static_cast<Uint8*>(raster->pixels)[5 * raster->pitch + 3 * 4 + 3] = c.alpha;
+        EXPECT_EQ(frontend::RasterCache::Opaque(raster), c.alpha == 255);
+        disk.Write(kRedBlue, hash, 16, raster);
+        if (c.flags >= 0) {
+            std::fstream f(disk.FileOf(hash, 16), std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(20);
+            f.put(c.flags);
+        }
+        bool opaque = !c.opaque;
+        SDL_Surface* back = disk.Read(kRedBlue, hash, 16, 0, &opaque);
+        EXPECT_EQ(back != nullptr, c.read);
+        if (back) {
+            EXPECT_EQ(opaque, c.opaque);
+        }
+        SDL_FreeSurface(back);
+        EXPECT_EQ(disk.TakeNotes().size(), c.read ? 0u : 1u);
+    }
+    SDL_FreeSurface(raster);
+}
+
 } // namespace

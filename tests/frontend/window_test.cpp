@@ -184,6 +184,50 @@ TEST_F(WindowLoop, ClosingTheWindowOrTheGamesQuitEndsTheLoop) {
     EXPECT_EQ(w.ExitStatus(), frontend::kExitDone);
 }
 
+TEST_F(WindowLoop, TheSettingsStoreOpensWithTheWindowAndTellsItsFaultsOnTheWorldsLog) {
+    ASSERT_TRUE(video.Ok()) << video.Error();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("brimlow-window-store-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    struct Case {
+        const char* what;
+        std::string file; // what settings.db holds before the start; empty: saved progress
+        int coins;        // what the store holds once the window is open
+        size_t warnings;
+    };
+    const Case cases[] = {
+        {"saved progress", "", 7, 0},
+        {"a damaged file", std::string(4096, 'x'), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::path data = dir / "data" / "deeper";
+        if (c.file.empty()) {
+            engine::SettingsStore(data / "settings.db", nullptr).SetInt("Coins", 7);
+        } else {
+            std::filesystem::create_directories(data);
+            std::ofstream(data / "settings.db", std::ios::binary | std::ios::trunc) << c.file;
+        }
+        {
+            frontend::WindowOptions o = Options();
+            o.dataDir = data;
+            frontend::GameWindow w(frontend_support::Registry(), o);
+            w.World().Log().SetEcho(false);
+            ASSERT_EQ(w.Open(), frontend::kExitDone);
+            EXPECT_TRUE(w.World().Settings().Persistent());
+            EXPECT_EQ(w.World().Settings().GetInt("Coins", 0), c.coins);
+            ASSERT_EQ(w.World().Log().Warnings().size(), c.warnings);
+            if (c.warnings > 0) {
+                EXPECT_NE(w.World().Log().Warnings()[0].find((data / "settings.db").string()), std::string::npos)
+                    << w.World().Log().Warnings()[0];
+            }
+            w.World().Settings().SetInt("Coins", 9);
+        }
+        EXPECT_EQ(engine::SettingsStore(data / "settings.db", nullptr).GetInt("Coins", 0), 9) << "written through";
+        std::filesystem::remove_all(dir);
+    }
+}
+
 TEST_F(WindowLoop, AMissingFirstSceneStopsWithABadFileStatus) {
     ASSERT_TRUE(video.Ok()) << video.Error();
     frontend::GameWindow w(frontend_support::Registry(), Options("Nowhere"));

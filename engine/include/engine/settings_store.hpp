@@ -32,6 +32,10 @@ public:
     // Every stored key with its value, sorted by key.
     std::map<std::string, int> All() const;
 
+    // Where later faults are told from now on (may be null); a store opened on another
+    // thread with a log of its own is handed to the game's log this way.
+    void SetLog(Log* log);
+
     // The file behind the store; empty for an in-memory store.
     const std::filesystem::path& Path() const;
     // True while writes reach the file (false in memory only, or while the file cannot be

@@ -1,0 +1,74 @@
+// SDL's large blocks have their pages present as they are allocated; small ones are plain,
+// and SDL frees every block as before.
+#include "sdl_memory.hpp"
+
+#include <SDL.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// How many of the whole pages inside [block, block + bytes) are present in memory.
+size_t PresentPages(void* block, size_t bytes, size_t& pages) {
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
+    pages = (end - begin) / page;
+    std::vector<unsigned char> present(pages);
+    if (::mincore(reinterpret_cast<void*>(begin), end - begin, present.data()) != 0) return 0;
+    size_t n = 0;
+    for (unsigned char p : present) n += p & 1;
+    return n;
+}
+
+TEST(SdlMemory, LargeBlocksArePresentAtOnceAndEveryBlockWorksAsAPlainOne) {
+    // A plain block this large comes fresh from the system, none of it present yet.
+    const size_t large = 8 * frontend::kPrefaultBytes;
+    void* plain = std::malloc(large);
+    size_t pages = 0;
+    ASSERT_NE(plain, nullptr);
+    const size_t plainPresent = PresentPages(plain, large, pages);
+    std::free(plain);
+    if (plainPresent == pages) GTEST_SKIP() << "this system hands out large blocks already present";
+
+    for (size_t bytes : {size_t{100}, frontend::kPrefaultBytes - 1, frontend::kPrefaultBytes, large}) {
+        SCOPED_TRACE(bytes);
+        auto* block = static_cast<unsigned char*>(frontend::AllocatePrefaulted(bytes));
+        ASSERT_NE(block, nullptr);
+        if (bytes >= frontend::kPrefaultBytes) {
+            EXPECT_EQ(PresentPages(block, bytes, pages), pages);
+        }
+        std::memset(block, 0x5a, bytes);
+        EXPECT_EQ(block[bytes - 1], 0x5a);
+        std::free(block);
+    }
+}
+
+TEST(SdlMemory, SdlAllocatesThroughItAndFreesBlocksMadeBeforeAsBefore) {
+    SDL_malloc_func m = nullptr;
+    SDL_calloc_func c = nullptr;
+    SDL_realloc_func r = nullptr;
+    SDL_free_func f = nullptr;
+    SDL_GetMemoryFunctions(&m, &c, &r, &f);
+    void* before = SDL_malloc(64);
+    ASSERT_TRUE(frontend::PrefaultLargeSdlBlocks());
+    ASSERT_TRUE(frontend::PrefaultLargeSdlBlocks()) << "a second call changes nothing";
+    SDL_malloc_func now = nullptr;
+    SDL_free_func freeNow = nullptr;
+    SDL_GetMemoryFunctions(&now, &c, &r, &freeNow);
+    EXPECT_EQ(now, &frontend::AllocatePrefaulted);
+    EXPECT_EQ(freeNow, f);
+    SDL_free(before);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(s, nullptr);
+    SDL_FreeSurface(s);
+    ASSERT_EQ(SDL_SetMemoryFunctions(m, c, r, f), 0);
+}
+
+} // namespace
