@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/builtin.hpp"
@@ -103,18 +104,26 @@ BodyFrame FrameOf(const SceneObject& o) {
     return f;
 }
 
-// The fields of a collider that give its outline, as they were when it was last shaped.
+// Bit for bit: a field written with the same value is no change, and one holding NaN is not
+// a change at every step.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The fields of a collider that give its fixtures, as they were when it was last shaped.
 struct ShapeFields {
     Vec2 offset{};
     Vec2 size{};
     float radius = 0;
+    bool trigger = false;
     std::vector<Vec2> points;
-    bool operator==(const ShapeFields&) const = default;
 };
 
 ShapeFields FieldsOf(const Collider& c) {
     ShapeFields f;
     f.offset = c.offset;
+    f.trigger = c.isTrigger;
     if (auto* b = dynamic_cast<const BoxCollider*>(&c))
         f.size = b->size;
     else if (auto* ci = dynamic_cast<const CircleCollider*>(&c))
@@ -136,15 +145,19 @@ ShapeKind KindOf(const Collider& c) {
     return ShapeKind::Other;
 }
 
+bool SamePoints(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec2)) == 0);
+}
+
 // Whether the collider's fields still are `f`; the kind was found once, so no casts here. Every
 // step asks it of every collider, so it is kept inline.
 [[gnu::always_inline]] inline bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
-    if (!(c.offset == f.offset)) return false;
+    if (!SameBits(c.offset, f.offset) || c.isTrigger != f.trigger) return false;
     switch (kind) {
-        case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
-        case ShapeKind::Circle: return static_cast<const CircleCollider&>(c).radius == f.radius;
-        case ShapeKind::Capsule: return static_cast<const CapsuleCollider&>(c).size == f.size;
-        case ShapeKind::Polygon: return static_cast<const PolygonCollider&>(c).points == f.points;
+        case ShapeKind::Box: return SameBits(static_cast<const BoxCollider&>(c).size, f.size);
+        case ShapeKind::Circle: return SameBits(static_cast<const CircleCollider&>(c).radius, f.radius);
+        case ShapeKind::Capsule: return SameBits(static_cast<const CapsuleCollider&>(c).size, f.size);
+        case ShapeKind::Polygon: return SamePoints(static_cast<const PolygonCollider&>(c).points, f.points);
         case ShapeKind::Other: return true;
     }
     return true;
@@ -471,6 +484,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec.ownerVersion = owner->TransformVersion();
             return;
         }
+        if (c.isTrigger != rec.fields.trigger) {
+            // A solid turned trigger or back: its contacts end and begin again as the new kind.
+            ClearFixtures(rec);
+            BuildFixtures(rec);
+            return;
+        }
         NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
@@ -528,6 +547,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void Remove(const Collider& c) {
         auto it = colliders.find(&c);
         if (it == colliders.end()) return;
+        staysKnown = false;
         ColliderRec& rec = *it->second;
         BodyRec* body = rec.body;
         ClearFixtures(rec);
@@ -634,6 +654,32 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return nullptr;
     }
 
+    // The components of the collider's object that its contact events go to, found again
+    // only when the object gained components since.
+    static void FindHandlers(Collider& c) {
+        const auto& all = c.Object().Components();
+        if (c.handlersAt_ == all.size()) return;
+        c.handlersAt_ = all.size();
+        c.contactHandlers_.clear();
+        c.stayHandlers_.clear();
+        for (const auto& k : all) {
+            if (k->Class().hasContacts) c.contactHandlers_.push_back(k.get());
+            if (k->Class().hasTriggerStay) c.stayHandlers_.push_back(k.get());
+        }
+    }
+
+    // Hands one side of a contact to each component of its object that handles the kind;
+    // counts it once. A side whose object is gone is counted and told to no one.
+    void Tell(std::vector<ContactEvent>& out, ContactKind kind, const CompRef<Collider>& self,
+              const CompRef<Collider>& other) {
+        ++told;
+        Collider* c = self.Get();
+        if (!c) return;
+        FindHandlers(*c);
+        for (Component* to : kind == ContactKind::TriggerStay ? c->stayHandlers_ : c->contactHandlers_)
+            out.push_back({kind, self, other, to});
+    }
+
     // Counts one record into its pair; tells an enter when the pair starts touching and an
     // exit when it stops, each to both sides.
     void Count(const Recorded& r, std::vector<ContactEvent>& enters, std::vector<ContactEvent>& collisions,
@@ -644,40 +690,87 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 pairs.push_back({r.a, r.b, r.trigger});
                 p = &pairs.back();
             }
+            if (p->touching == 0) p->trigger = r.trigger; // a pair that touches again may be of the other kind now
             if (p->touching++ > 0) return;
             p->changed = true;
             auto kind = p->trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
             auto& list = p->trigger ? enters : collisions;
-            list.push_back({kind, r.a, r.b});
-            list.push_back({kind, r.b, r.a});
+            Tell(list, kind, r.a, r.b);
+            Tell(list, kind, r.b, r.a);
         } else {
             if (!p || p->touching == 0) return;
             if (--p->touching > 0) return;
             p->changed = true;
             if (p->trigger) {
-                exits.push_back({ContactKind::TriggerExit, r.a, r.b});
-                exits.push_back({ContactKind::TriggerExit, r.b, r.a});
+                Tell(exits, ContactKind::TriggerExit, r.a, r.b);
+                Tell(exits, ContactKind::TriggerExit, r.b, r.a);
             }
         }
     }
 
     // The lists Contacts fills, kept from step to step so a step allocates nothing.
     std::vector<ContactEvent> earlyEvents, enterEvents, collisionEvents, exitEvents;
+    size_t told = 0; // contact events of the step, each side counted once
 
-    void Contacts(std::vector<ContactEvent>& out) {
-        out.clear();
+    // The stays of a step in which nothing began or ended, kept for the next such step: they
+    // are the same while no contact begins or ends, no collider goes and no side's object
+    // gains a component. Until one of those happens every pair's colliders are there, so
+    // their objects can be looked at without a reference check.
+    std::vector<ContactEvent> stayEvents;
+    std::vector<const Collider*> staySides; // both sides of every trigger pair
+    size_t stayCount = 0;
+    bool staysKnown = false;
+
+    // The stays of a touching trigger pair, to both sides; false when a side is gone.
+    bool Stays(const Pair& p, std::vector<ContactEvent>& out) {
+        Collider* a = p.a.Get();
+        Collider* b = p.b.Get();
+        if (!a || !b) return false;
+        told += 2;
+        FindHandlers(*a);
+        for (Component* to : a->stayHandlers_) out.push_back({ContactKind::TriggerStay, p.a, p.b, to});
+        FindHandlers(*b);
+        for (Component* to : b->stayHandlers_) out.push_back({ContactKind::TriggerStay, p.b, p.a, to});
+        return true;
+    }
+
+    bool StaysStillKnown() const {
+        if (!staysKnown) return false;
+        for (const Collider* c : staySides)
+            if (c->handlersAt_ != c->Object().Components().size()) return false;
+        return true;
+    }
+
+    size_t Contacts(std::vector<ContactEvent>& out) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
+            if (StaysStillKnown()) {
+                out = stayEvents;
+                return stayCount;
+            }
+            out.clear();
+            told = 0;
+            staySides.clear();
+            // A collider that goes ends its contacts first, so a gone side is a safeguard.
             bool gone = false;
             for (const Pair& p : pairs) {
-                gone = gone || !p.a.Get() || !p.b.Get();
                 if (!p.trigger) continue;
-                out.push_back({ContactKind::TriggerStay, p.a, p.b});
-                out.push_back({ContactKind::TriggerStay, p.b, p.a});
+                if (!Stays(p, out)) {
+                    gone = true;
+                    continue;
+                }
+                staySides.push_back(p.a.Get());
+                staySides.push_back(p.b.Get());
             }
             if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
-            return;
+            stayEvents = out;
+            stayCount = told;
+            staysKnown = true;
+            return told;
         }
+        staysKnown = false;
+        out.clear();
+        told = 0;
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
         for (auto* l : {&earlyEvents, &enterEvents, &collisionEvents, &exitEvents}) l->clear();
@@ -688,19 +781,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
         out.insert(out.end(), earlyEvents.begin(), earlyEvents.end());
         out.insert(out.end(), enterEvents.begin(), enterEvents.end());
         for (const Pair& p : pairs)
-            if (p.trigger && p.touching > 0 && !p.changed) {
-                out.push_back({ContactKind::TriggerStay, p.a, p.b});
-                out.push_back({ContactKind::TriggerStay, p.b, p.a});
-            }
+            if (p.trigger && p.touching > 0 && !p.changed) Stays(p, out);
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
         out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
         out.insert(out.end(), exitEvents.begin(), exitEvents.end());
+        return told;
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
     // go out now, while both sides still exist, instead of at a step that would find one
     // side gone.
     std::vector<ContactEvent> ExitsOfDestroyed() {
+        staysKnown = false;
         std::vector<ContactEvent> none, exits;
         auto dying = [](const CompRef<Collider>& c) { return c.Get() && c.Get()->Object().MarkedForDestruction(); };
         std::erase_if(recorded, [&](const Recorded& r) {
@@ -788,13 +880,13 @@ void PhysicsWorld::SetGravity(Vec2 g) {
     impl_->WakeAll(); // resting bodies feel the new pull
 }
 
-void PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
+size_t PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    impl_->Contacts(events);
+    return impl_->Contacts(events);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }
