@@ -178,6 +178,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyFrame frame;           // the owner's frame its colliders were last shaped in
         uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
         uint64_t frameGen = 0;     // grows whenever `frame` changes
+        bool asleep = false;       // as the last write-back found it
     };
     struct ColliderRec {
         CompRef<Collider> collider;
@@ -621,24 +622,48 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
+    // Whether turning the object in the plane turns its axes rigidly with it, so its body
+    // frame stays as it is: neither it nor anything above it is tilted out of the plane, and
+    // everything above it scales x and y alike.
+    static bool TurnsRigidly(const SceneObject& o) {
+        Quat q = o.LocalRotation();
+        if (q.x != 0 || q.y != 0) return false;
+        for (const SceneObject* p = o.Parent(); p; p = p->Parent()) {
+            Quat r = p->LocalRotation();
+            Vec3 s = p->LocalScale();
+            if (r.x != 0 || r.y != 0 || s.x != s.y) return false;
+        }
+        return true;
+    }
+
     // Writes back the bodies that moved: awake ones, and those that fell asleep in the
-    // step (after their last move).
+    // step (after their last move). A body asleep now that was asleep after the last step
+    // has not moved: woken, it cannot fall asleep again within one step.
     void WriteBack() {
         for (BodyRec* rec : bodyList) {
-            if (rec->body->GetType() == b2_staticBody) continue;
-            b2Vec2 p = rec->body->GetPosition();
-            Pose now{p.x, p.y, rec->body->GetAngle(), rec->synced.z};
+            b2Body* body = rec->body;
+            const bool asleep = !body->IsAwake();
+            if (asleep && rec->asleep) continue;
+            rec->asleep = asleep;
+            if (body->GetType() == b2_staticBody) continue;
+            b2Vec2 p = body->GetPosition();
+            Pose now{p.x, p.y, body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
             SceneObject* o = rec->live; // found by the sync just before the step
             if (!o) continue;
-            // Moving the body in the plane leaves its frame as it is; a turn is left to the
-            // next sync to check, as an object tilted out of the plane may see one.
+            // Moving the body in the plane leaves its frame as it is, and so does a turn of an
+            // object that turns rigidly; other turns are left to the next sync to check, as
+            // an object tilted out of the plane may see one.
             bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
-            bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
+            bool rigid = turned && TurnsRigidly(*o);
+            bool frameKnown = (!turned || rigid) && rec->frameVersion == o->TransformVersion();
             // Every change of the object's transform since the last sync was synced in just
             // before the step, depth included.
             o->SetPosition({p.x, p.y, now.z});
-            if (turned) {
+            if (rigid) {
+                // Its world rotation is a turn about z alone, whose Euler angles are (0, 0, z).
+                o->SetEulerAngles({0, 0, now.angle * kRadToDeg});
+            } else if (turned) {
                 Vec3 e = o->EulerAngles();
                 o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
             }
