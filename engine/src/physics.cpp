@@ -168,8 +168,10 @@ bool SamePoints(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
 struct PhysicsWorld::Impl : b2ContactListener {
     struct BodyRec {
         ObjRef owner;
-        const SceneObject* key = nullptr; // the owner, as the body map knows it
-        SceneObject* live = nullptr;      // the owner as SyncIn found it, for its colliders and the write-back
+        // The owner itself. A body lives only while its owner does: the owner's rigid body
+        // or a collider on the owner (a static body) keeps it, and each leaves the physics
+        // world before its object goes, taking the body's colliders elsewhere.
+        SceneObject* key = nullptr;
         b2Body* body = nullptr;
         CompRef<RigidBody> rb;
         int fixtures = 0;
@@ -183,11 +185,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
-        // Whether the collider sits on its body's own object: then the owner being there
-        // means the collider is too (an object keeps its components while it lives), and
-        // its outline never moves against the body.
+        // Whether the collider sits on its body's own object: then its outline never moves
+        // against the body.
         bool onOwner = false;
-        Collider* raw = nullptr;
+        Collider* raw = nullptr; // there while the record is: a collider leaves before it goes
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
         // What the outline was last worked out from: when none of it changed, the outline
@@ -414,7 +415,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void RefreshFrame(BodyRec& body) {
         if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
     }
-    static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+    [[gnu::noinline]] static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
         if (owner.TransformVersion() == body.frameVersion) return;
         BodyFrame now = FrameOf(owner);
         if (!now.Near(body.frame)) {
@@ -557,12 +558,17 @@ struct PhysicsWorld::Impl : b2ContactListener {
         DropBodyIfEmpty(*body);
     }
 
-    // Re-homes the colliders at and below `owner` after its rigid body came or went.
-    void Rehome(SceneObject& owner) {
+    // Re-homes the colliders at and below `owner` after its rigid body came or went, and
+    // those of `leaving`, the body it went from (which include any moved out from under it).
+    void Rehome(SceneObject& owner, const BodyRec* leaving = nullptr) {
         std::vector<Collider*> moved;
         for (ColliderRec* rec : colliderList) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
+            if (rec->body == leaving) {
+                moved.push_back(c);
+                continue;
+            }
             for (SceneObject* p = &c->Object(); p; p = p->Parent())
                 if (p == &owner) {
                     moved.push_back(c);
@@ -576,7 +582,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void SyncBody(BodyRec& rec) {
         if (SceneObject* o = rec.owner.Get()) SyncBody(rec, *o);
     }
-    void SyncBody(BodyRec& rec, const SceneObject& owner) {
+    [[gnu::noinline]] void SyncBody(BodyRec& rec, const SceneObject& owner) {
         const SceneObject* o = &owner;
         if (o->TransformVersion() == rec.version) return;
         Pose p = PoseOf(*o);
@@ -591,34 +597,34 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncIn() {
+        // Every body's owner and every collider is there (see BodyRec::key); most have
+        // neither moved nor changed, which costs a compare each.
         for (BodyRec* rec : bodyList) {
-            SceneObject* owner = rec->owner.Get();
-            rec->live = owner;
-            if (!owner) continue;
-            SyncBody(*rec, *owner);
-            RefreshFrame(*rec, *owner);
+            const SceneObject& owner = *rec->key;
+            const uint64_t version = owner.TransformVersion();
+            if (version != rec->version) SyncBody(*rec, owner);
+            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
         }
         for (ColliderRec* rec : colliderList) {
-            const SceneObject* owner = rec->body->live;
-            Collider* c = owner && rec->onOwner ? rec->raw : rec->collider.Get();
-            if (!c) continue;
+            Collider& c = *rec->raw;
+            const BodyRec& body = *rec->body;
             // Most colliders neither changed nor moved against their body: note the
             // versions seen and go on without a call.
-            if (owner && rec->frameGen == rec->body->frameGen) {
+            if (rec->frameGen == body.frameGen) {
                 if (rec->onOwner) {
-                    if (SameFields(*c, rec->kind, rec->fields)) continue;
+                    if (SameFields(c, rec->kind, rec->fields)) continue;
                 } else {
-                    uint64_t objectVersion = c->Object().TransformVersion();
-                    uint64_t ownerVersion = owner->TransformVersion();
+                    uint64_t objectVersion = c.Object().TransformVersion();
+                    uint64_t ownerVersion = body.key->TransformVersion();
                     if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
-                        SameFields(*c, rec->kind, rec->fields)) {
+                        SameFields(c, rec->kind, rec->fields)) {
                         rec->objectVersion = objectVersion;
                         rec->ownerVersion = ownerVersion;
                         continue;
                     }
                 }
             }
-            Reshape(*rec, *c);
+            Reshape(*rec, c);
         }
     }
 
@@ -649,8 +655,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             b2Vec2 p = body->GetPosition();
             Pose now{p.x, p.y, body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
-            SceneObject* o = rec->live; // found by the sync just before the step
-            if (!o) continue;
+            SceneObject* o = rec->key;
             // Moving the body in the plane leaves its frame as it is, and so does a turn of an
             // object that turns rigidly; other turns are left to the next sync to check, as
             // an object tilted out of the plane may see one.
@@ -881,7 +886,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     it->second->rb = {};
     Impl::Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
-    impl_->Rehome(owner);
+    impl_->Rehome(owner, it->second.get());
     auto again = impl_->bodies.find(&owner);
     if (again != impl_->bodies.end()) impl_->DropBodyIfEmpty(*again->second);
 }

@@ -166,6 +166,52 @@ TEST(Bodies, DestroyingABodyWithCollidersBelowItLeavesNoBodyBehind) {
     }
 }
 
+// A collider taken out from under its body's object (re-parented elsewhere) keeps its
+// place in that body until the body goes; then it must get a body of its own and follow
+// its object, not stay on a body whose object is gone.
+TEST(Bodies, AColliderMovedOutFromUnderItsBodyFollowsItsObjectOnceTheBodyGoes) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& holder = lab.world.CreateObject("holder");
+    holder.SetActive(false);
+    holder.SetPosition({5, 0, 0});
+    holder.AddComponent<RigidBody>()->gravityScale = 0;
+    SceneObject& zone = lab.world.CreateObject("zone", &holder);
+    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    lab.Listen(zone);
+    holder.SetActive(true);
+    lab.Step();
+    zone.SetParent(nullptr);
+    lab.world.Destroy(holder);
+    lab.Step(2);
+    ASSERT_EQ(lab.Take(), Events{});
+    EXPECT_EQ(lab.world.Physics().BodyCount(), 2u) << "the ball's and the zone's own";
+    zone.SetPosition({0, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"}));
+}
+
+// Turning a solid collider into a trigger (or back) mid-play changes what its contacts are
+// from the next step: the old kind ends and the new one begins.
+TEST(TriggerContacts, ATriggerFlagSetMidPlayTakesEffectAtTheNextStep) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, false});
+    auto* box = zone.GetComponent<BoxCollider>();
+    lab.Step();
+    box->isTrigger = true;
+    zone.SetPosition({0, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << "a trigger now, not a solid";
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
+    box->isTrigger = false;
+    lab.Step();
+    Events events = lab.Take();
+    EXPECT_EQ(events, (Events{"ball:exit zone", "zone:exit ball", "ball:collide zone", "zone:collide ball"}))
+        << "the trigger contact ends and a collision begins";
+}
+
 TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
     Lab lab;
     lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
