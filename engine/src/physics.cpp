@@ -698,16 +698,22 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
-    // Hands one side of a contact to each component of its object that handles the kind;
-    // counts it once. A side whose object is gone is counted and told to no one.
+    // Puts one event for each component of `self`'s object whose class handles the kind.
+    static void Put(std::vector<ContactEvent>& out, ContactKind kind, Collider& self, const CompRef<Collider>& selfRef,
+                    Collider& other, const CompRef<Collider>& otherRef) {
+        FindHandlers(self);
+        for (Component* to : kind == ContactKind::TriggerStay ? self.stayHandlers_ : self.contactHandlers_)
+            out.push_back({kind, to, &self, &other, selfRef.Object(), otherRef.Object()});
+    }
+
+    // Hands one side of a contact to its object's components; counts it once. A contact
+    // one of whose sides is gone is counted and told to no one.
     void Tell(std::vector<ContactEvent>& out, ContactKind kind, const CompRef<Collider>& self,
               const CompRef<Collider>& other) {
         ++told;
         Collider* c = self.Get();
-        if (!c) return;
-        FindHandlers(*c);
-        for (Component* to : kind == ContactKind::TriggerStay ? c->stayHandlers_ : c->contactHandlers_)
-            out.push_back({kind, self, other, to});
+        Collider* o = other.Get();
+        if (c && o) Put(out, kind, *c, self, *o, other);
     }
 
     // Counts one record into its pair; tells an enter when the pair starts touching and an
@@ -757,17 +763,20 @@ struct PhysicsWorld::Impl : b2ContactListener {
         Collider* b = p.b.Get();
         if (!a || !b) return false;
         told += 2;
-        FindHandlers(*a);
-        for (Component* to : a->stayHandlers_) out.push_back({ContactKind::TriggerStay, p.a, p.b, to});
-        FindHandlers(*b);
-        for (Component* to : b->stayHandlers_) out.push_back({ContactKind::TriggerStay, p.b, p.a, to});
+        Put(out, ContactKind::TriggerStay, *a, p.a, *b, p.b);
+        Put(out, ContactKind::TriggerStay, *b, p.b, *a, p.a);
         return true;
     }
 
-    bool StaysStillKnown() const {
+    uint64_t staysObjectsVersion = 0; // the world's objects version the sides were last looked at in
+
+    bool StaysStillKnown() {
         if (!staysKnown) return false;
+        // No object gained a component while the world's objects version stands still.
+        if (world.ObjectsVersion() == staysObjectsVersion) return true;
         for (const Collider* c : staySides)
             if (c->handlersAt_ != c->Object().Components().size()) return false;
+        staysObjectsVersion = world.ObjectsVersion();
         return true;
     }
 
@@ -796,6 +805,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             stayEvents = out;
             stayCount = told;
             staysKnown = true;
+            staysObjectsVersion = world.ObjectsVersion();
             return told;
         }
         staysKnown = false;

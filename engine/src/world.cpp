@@ -615,12 +615,13 @@ size_t World::StepPhysicsNow() {
 }
 
 void World::TellContacts(const std::vector<ContactEvent>& events) {
-    // Each event names the component it goes to; both sides must still be there (a handler
-    // may have loaded a scene).
+    // The events are made with both sides there. Only a destruction takes one away (a
+    // handler may load a scene), and it grows lookupVersion_: until then nothing is checked.
+    const uint64_t made = lookupVersion_;
     for (auto& e : events) {
-        Collider* self = e.self.Get();
-        Collider* other = e.other.Get();
-        if (!self || !other) continue;
+        if (lookupVersion_ != made && (!e.selfObject.Get() || !e.otherObject.Get())) continue;
+        Collider* self = e.self;
+        Collider* other = e.other;
         Component& c = *e.to;
         switch (e.kind) {
             case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;

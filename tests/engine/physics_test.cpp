@@ -212,6 +212,54 @@ TEST(TriggerContacts, ATriggerFlagSetMidPlayTakesEffectAtTheNextStep) {
         << "the trigger contact ends and a collision begins";
 }
 
+// Loads another scene from its trigger enter handler, as a level's last trigger might.
+struct LoadsSceneOnEnter : Component {
+    std::vector<std::string>* trace = nullptr;
+    void OnTriggerEnter(Collider& other) override {
+        trace->push_back(Object().Name() + ":enter " + other.Object().Name());
+        GetWorld().LoadSceneText(R"({ "objects": [ { "name": "Next" } ] })", "next.json", "Next");
+    }
+};
+
+// The contacts of a step are told one after another; a handler that loads a scene takes
+// every object of the step's other contacts away, and those must go untold.
+TEST(TriggerContacts, AHandlerThatLoadsASceneLeavesTheRestOfTheStepUntold) {
+    static ComponentRegistry reg = [] {
+        ComponentRegistry r;
+        RegisterEngineComponents(r);
+        r.Add<Recorder>("Test::Recorder");
+        r.Add<LoadsSceneOnEnter>("Test::LoadsSceneOnEnter");
+        return r;
+    }();
+    World world{reg, WorldConfig{}};
+    std::vector<std::string> trace;
+    auto make = [&](const char* name, bool trigger) -> SceneObject& {
+        SceneObject& o = world.CreateObject(name);
+        o.SetActive(false);
+        o.AddComponent<CircleCollider>()->isTrigger = trigger;
+        if (!trigger) o.AddComponent<RigidBody>()->gravityScale = 0;
+        return o;
+    };
+    std::vector<SceneObject*> made{&make("ball", false)};
+    made[0]->AddComponent<LoadsSceneOnEnter>()->trace = &trace;
+    for (const char* name : {"zoneA", "zoneB"}) {
+        made.push_back(&make(name, true));
+        auto* r = made.back()->AddComponent<Recorder>();
+        r->label = name;
+        r->trace = &trace;
+    }
+    for (SceneObject* o : made) o->SetActive(true);
+    world.Frame(kStep);
+    Events enters;
+    for (const std::string& t : trace)
+        if (t.find(":enter ") != std::string::npos) enters.push_back(t);
+    ASSERT_EQ(enters.size(), 1u) << "only the first enter is told before the load";
+    EXPECT_EQ(enters[0].rfind("ball:enter zone", 0), 0u) << enters[0];
+    EXPECT_EQ(world.SceneName(), "Next");
+    world.Frame(kStep);
+    EXPECT_EQ(world.Physics().ColliderCount(), 0u);
+}
+
 TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
     Lab lab;
     lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});

@@ -104,12 +104,14 @@ private:
 enum class ContactKind { TriggerEnter, TriggerStay, CollisionEnter, TriggerExit };
 
 // One contact event for one component: `to` is a component of `self`'s object whose
-// class handles events of this kind (it lives as long as that object).
+// class handles events of this kind. Both sides are there when the event is made; the
+// references tell whether they still are (a component lives as long as its object).
 struct ContactEvent {
     ContactKind kind;
-    CompRef<Collider> self; // the side that is told
-    CompRef<Collider> other;
-    Component* to = nullptr;
+    Component* to;
+    Collider* self; // the side that is told
+    Collider* other;
+    ObjRef selfObject, otherObject;
 };
 
 class PhysicsWorld {
