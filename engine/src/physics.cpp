@@ -3,6 +3,7 @@
 #include <box2d/box2d.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/builtin.hpp"
@@ -103,18 +104,26 @@ BodyFrame FrameOf(const SceneObject& o) {
     return f;
 }
 
-// The fields of a collider that give its outline, as they were when it was last shaped.
+// Bit for bit: a field written with the same value is no change, and one holding NaN is not
+// a change at every step.
+template <typename T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The fields of a collider that give its fixtures, as they were when it was last shaped.
 struct ShapeFields {
     Vec2 offset{};
     Vec2 size{};
     float radius = 0;
+    bool trigger = false;
     std::vector<Vec2> points;
-    bool operator==(const ShapeFields&) const = default;
 };
 
 ShapeFields FieldsOf(const Collider& c) {
     ShapeFields f;
     f.offset = c.offset;
+    f.trigger = c.isTrigger;
     if (auto* b = dynamic_cast<const BoxCollider*>(&c))
         f.size = b->size;
     else if (auto* ci = dynamic_cast<const CircleCollider*>(&c))
@@ -136,15 +145,19 @@ ShapeKind KindOf(const Collider& c) {
     return ShapeKind::Other;
 }
 
+bool SamePoints(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec2)) == 0);
+}
+
 // Whether the collider's fields still are `f`; the kind was found once, so no casts here. Every
 // step asks it of every collider, so it is kept inline.
 [[gnu::always_inline]] inline bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
-    if (!(c.offset == f.offset)) return false;
+    if (!SameBits(c.offset, f.offset) || c.isTrigger != f.trigger) return false;
     switch (kind) {
-        case ShapeKind::Box: return static_cast<const BoxCollider&>(c).size == f.size;
-        case ShapeKind::Circle: return static_cast<const CircleCollider&>(c).radius == f.radius;
-        case ShapeKind::Capsule: return static_cast<const CapsuleCollider&>(c).size == f.size;
-        case ShapeKind::Polygon: return static_cast<const PolygonCollider&>(c).points == f.points;
+        case ShapeKind::Box: return SameBits(static_cast<const BoxCollider&>(c).size, f.size);
+        case ShapeKind::Circle: return SameBits(static_cast<const CircleCollider&>(c).radius, f.radius);
+        case ShapeKind::Capsule: return SameBits(static_cast<const CapsuleCollider&>(c).size, f.size);
+        case ShapeKind::Polygon: return SamePoints(static_cast<const PolygonCollider&>(c).points, f.points);
         case ShapeKind::Other: return true;
     }
     return true;
@@ -155,8 +168,10 @@ ShapeKind KindOf(const Collider& c) {
 struct PhysicsWorld::Impl : b2ContactListener {
     struct BodyRec {
         ObjRef owner;
-        const SceneObject* key = nullptr; // the owner, as the body map knows it
-        SceneObject* live = nullptr;      // the owner as SyncIn found it, for its colliders and the write-back
+        // The owner itself. A body lives only while its owner does: the owner's rigid body
+        // or a collider on the owner (a static body) keeps it, and each leaves the physics
+        // world before its object goes, taking the body's colliders elsewhere.
+        SceneObject* key = nullptr;
         b2Body* body = nullptr;
         CompRef<RigidBody> rb;
         int fixtures = 0;
@@ -165,15 +180,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyFrame frame;           // the owner's frame its colliders were last shaped in
         uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
         uint64_t frameGen = 0;     // grows whenever `frame` changes
+        bool asleep = false;       // as the last write-back found it
     };
     struct ColliderRec {
         CompRef<Collider> collider;
         BodyRec* body = nullptr;
-        // Whether the collider sits on its body's own object: then the owner being there
-        // means the collider is too (an object keeps its components while it lives), and
-        // its outline never moves against the body.
+        // Whether the collider sits on its body's own object: then its outline never moves
+        // against the body.
         bool onOwner = false;
-        Collider* raw = nullptr;
+        Collider* raw = nullptr; // there while the record is: a collider leaves before it goes
         std::vector<b2Fixture*> fixtures;
         std::vector<b2Vec2> builtShape; // body-space outline it was built with
         // What the outline was last worked out from: when none of it changed, the outline
@@ -400,7 +415,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void RefreshFrame(BodyRec& body) {
         if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
     }
-    static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+    [[gnu::noinline]] static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
         if (owner.TransformVersion() == body.frameVersion) return;
         BodyFrame now = FrameOf(owner);
         if (!now.Near(body.frame)) {
@@ -471,6 +486,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec.ownerVersion = owner->TransformVersion();
             return;
         }
+        if (c.isTrigger != rec.fields.trigger) {
+            // A solid turned trigger or back: its contacts end and begin again as the new kind.
+            ClearFixtures(rec);
+            BuildFixtures(rec);
+            return;
+        }
         NoteShapeInputs(rec, c);
         std::vector<float> radii;
         auto parts = Outline(c, *rec.body, radii);
@@ -528,6 +549,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void Remove(const Collider& c) {
         auto it = colliders.find(&c);
         if (it == colliders.end()) return;
+        staysKnown = false;
         ColliderRec& rec = *it->second;
         BodyRec* body = rec.body;
         ClearFixtures(rec);
@@ -536,12 +558,17 @@ struct PhysicsWorld::Impl : b2ContactListener {
         DropBodyIfEmpty(*body);
     }
 
-    // Re-homes the colliders at and below `owner` after its rigid body came or went.
-    void Rehome(SceneObject& owner) {
+    // Re-homes the colliders at and below `owner` after its rigid body came or went, and
+    // those of `leaving`, the body it went from (which include any moved out from under it).
+    void Rehome(SceneObject& owner, const BodyRec* leaving = nullptr) {
         std::vector<Collider*> moved;
         for (ColliderRec* rec : colliderList) {
             Collider* c = rec->collider.Get();
             if (!c) continue;
+            if (rec->body == leaving) {
+                moved.push_back(c);
+                continue;
+            }
             for (SceneObject* p = &c->Object(); p; p = p->Parent())
                 if (p == &owner) {
                     moved.push_back(c);
@@ -555,7 +582,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void SyncBody(BodyRec& rec) {
         if (SceneObject* o = rec.owner.Get()) SyncBody(rec, *o);
     }
-    void SyncBody(BodyRec& rec, const SceneObject& owner) {
+    [[gnu::noinline]] void SyncBody(BodyRec& rec, const SceneObject& owner) {
         const SceneObject* o = &owner;
         if (o->TransformVersion() == rec.version) return;
         Pose p = PoseOf(*o);
@@ -570,55 +597,78 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncIn() {
+        // Every body's owner and every collider is there (see BodyRec::key); most have
+        // neither moved nor changed, which costs a compare each.
         for (BodyRec* rec : bodyList) {
-            SceneObject* owner = rec->owner.Get();
-            rec->live = owner;
-            if (!owner) continue;
-            SyncBody(*rec, *owner);
-            RefreshFrame(*rec, *owner);
+            const SceneObject& owner = *rec->key;
+            const uint64_t version = owner.TransformVersion();
+            if (version != rec->version) SyncBody(*rec, owner);
+            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
         }
         for (ColliderRec* rec : colliderList) {
-            const SceneObject* owner = rec->body->live;
-            Collider* c = owner && rec->onOwner ? rec->raw : rec->collider.Get();
-            if (!c) continue;
+            Collider& c = *rec->raw;
+            const BodyRec& body = *rec->body;
             // Most colliders neither changed nor moved against their body: note the
             // versions seen and go on without a call.
-            if (owner && rec->frameGen == rec->body->frameGen) {
+            if (rec->frameGen == body.frameGen) {
                 if (rec->onOwner) {
-                    if (SameFields(*c, rec->kind, rec->fields)) continue;
+                    if (SameFields(c, rec->kind, rec->fields)) continue;
                 } else {
-                    uint64_t objectVersion = c->Object().TransformVersion();
-                    uint64_t ownerVersion = owner->TransformVersion();
+                    uint64_t objectVersion = c.Object().TransformVersion();
+                    uint64_t ownerVersion = body.key->TransformVersion();
                     if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
-                        SameFields(*c, rec->kind, rec->fields)) {
+                        SameFields(c, rec->kind, rec->fields)) {
                         rec->objectVersion = objectVersion;
                         rec->ownerVersion = ownerVersion;
                         continue;
                     }
                 }
             }
-            Reshape(*rec, *c);
+            Reshape(*rec, c);
         }
     }
 
+    // Whether turning the object in the plane turns its axes rigidly with it, so its body
+    // frame stays as it is: neither it nor anything above it is tilted out of the plane, and
+    // everything above it scales x and y alike.
+    static bool TurnsRigidly(const SceneObject& o) {
+        Quat q = o.LocalRotation();
+        if (q.x != 0 || q.y != 0) return false;
+        for (const SceneObject* p = o.Parent(); p; p = p->Parent()) {
+            Quat r = p->LocalRotation();
+            Vec3 s = p->LocalScale();
+            if (r.x != 0 || r.y != 0 || s.x != s.y) return false;
+        }
+        return true;
+    }
+
     // Writes back the bodies that moved: awake ones, and those that fell asleep in the
-    // step (after their last move).
+    // step (after their last move). A body asleep now that was asleep after the last step
+    // has not moved: woken, it cannot fall asleep again within one step.
     void WriteBack() {
         for (BodyRec* rec : bodyList) {
-            if (rec->body->GetType() == b2_staticBody) continue;
-            b2Vec2 p = rec->body->GetPosition();
-            Pose now{p.x, p.y, rec->body->GetAngle(), rec->synced.z};
+            b2Body* body = rec->body;
+            const bool asleep = !body->IsAwake();
+            if (asleep && rec->asleep) continue;
+            rec->asleep = asleep;
+            if (body->GetType() == b2_staticBody) continue;
+            b2Vec2 p = body->GetPosition();
+            Pose now{p.x, p.y, body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
-            SceneObject* o = rec->live; // found by the sync just before the step
-            if (!o) continue;
-            // Moving the body in the plane leaves its frame as it is; a turn is left to the
-            // next sync to check, as an object tilted out of the plane may see one.
+            SceneObject* o = rec->key;
+            // Moving the body in the plane leaves its frame as it is, and so does a turn of an
+            // object that turns rigidly; other turns are left to the next sync to check, as
+            // an object tilted out of the plane may see one.
             bool turned = std::fabs(now.angle - rec->synced.angle) > 1e-6f;
-            bool frameKnown = !turned && rec->frameVersion == o->TransformVersion();
+            bool rigid = turned && TurnsRigidly(*o);
+            bool frameKnown = (!turned || rigid) && rec->frameVersion == o->TransformVersion();
             // Every change of the object's transform since the last sync was synced in just
             // before the step, depth included.
             o->SetPosition({p.x, p.y, now.z});
-            if (turned) {
+            if (rigid) {
+                // Its world rotation is a turn about z alone, whose Euler angles are (0, 0, z).
+                o->SetEulerAngles({0, 0, now.angle * kRadToDeg});
+            } else if (turned) {
                 Vec3 e = o->EulerAngles();
                 o->SetEulerAngles({e.x, e.y, now.angle * kRadToDeg});
             }
@@ -634,6 +684,38 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return nullptr;
     }
 
+    // The components of the collider's object that its contact events go to, found again
+    // only when the object gained components since.
+    static void FindHandlers(Collider& c) {
+        const auto& all = c.Object().Components();
+        if (c.handlersAt_ == all.size()) return;
+        c.handlersAt_ = all.size();
+        c.contactHandlers_.clear();
+        c.stayHandlers_.clear();
+        for (const auto& k : all) {
+            if (k->Class().hasContacts) c.contactHandlers_.push_back(k.get());
+            if (k->Class().hasTriggerStay) c.stayHandlers_.push_back(k.get());
+        }
+    }
+
+    // Puts one event for each component of `self`'s object whose class handles the kind.
+    static void Put(std::vector<ContactEvent>& out, ContactKind kind, Collider& self, const CompRef<Collider>& selfRef,
+                    Collider& other, const CompRef<Collider>& otherRef) {
+        FindHandlers(self);
+        for (Component* to : kind == ContactKind::TriggerStay ? self.stayHandlers_ : self.contactHandlers_)
+            out.push_back({kind, to, &self, &other, selfRef.Object(), otherRef.Object()});
+    }
+
+    // Hands one side of a contact to its object's components; counts it once. A contact
+    // one of whose sides is gone is counted and told to no one.
+    void Tell(std::vector<ContactEvent>& out, ContactKind kind, const CompRef<Collider>& self,
+              const CompRef<Collider>& other) {
+        ++told;
+        Collider* c = self.Get();
+        Collider* o = other.Get();
+        if (c && o) Put(out, kind, *c, self, *o, other);
+    }
+
     // Counts one record into its pair; tells an enter when the pair starts touching and an
     // exit when it stops, each to both sides.
     void Count(const Recorded& r, std::vector<ContactEvent>& enters, std::vector<ContactEvent>& collisions,
@@ -644,40 +726,91 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 pairs.push_back({r.a, r.b, r.trigger});
                 p = &pairs.back();
             }
+            if (p->touching == 0) p->trigger = r.trigger; // a pair that touches again may be of the other kind now
             if (p->touching++ > 0) return;
             p->changed = true;
             auto kind = p->trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter;
             auto& list = p->trigger ? enters : collisions;
-            list.push_back({kind, r.a, r.b});
-            list.push_back({kind, r.b, r.a});
+            Tell(list, kind, r.a, r.b);
+            Tell(list, kind, r.b, r.a);
         } else {
             if (!p || p->touching == 0) return;
             if (--p->touching > 0) return;
             p->changed = true;
             if (p->trigger) {
-                exits.push_back({ContactKind::TriggerExit, r.a, r.b});
-                exits.push_back({ContactKind::TriggerExit, r.b, r.a});
+                Tell(exits, ContactKind::TriggerExit, r.a, r.b);
+                Tell(exits, ContactKind::TriggerExit, r.b, r.a);
             }
         }
     }
 
     // The lists Contacts fills, kept from step to step so a step allocates nothing.
     std::vector<ContactEvent> earlyEvents, enterEvents, collisionEvents, exitEvents;
+    size_t told = 0; // contact events of the step, each side counted once
 
-    void Contacts(std::vector<ContactEvent>& out) {
-        out.clear();
+    // The stays of a step in which nothing began or ended, kept for the next such step: they
+    // are the same while no contact begins or ends, no collider goes and no side's object
+    // gains a component. Until one of those happens every pair's colliders are there, so
+    // their objects can be looked at without a reference check.
+    std::vector<ContactEvent> stayEvents;
+    std::vector<const Collider*> staySides; // both sides of every trigger pair
+    size_t stayCount = 0;
+    bool staysKnown = false;
+
+    // The stays of a touching trigger pair, to both sides; false when a side is gone.
+    bool Stays(const Pair& p, std::vector<ContactEvent>& out) {
+        Collider* a = p.a.Get();
+        Collider* b = p.b.Get();
+        if (!a || !b) return false;
+        told += 2;
+        Put(out, ContactKind::TriggerStay, *a, p.a, *b, p.b);
+        Put(out, ContactKind::TriggerStay, *b, p.b, *a, p.a);
+        return true;
+    }
+
+    uint64_t staysObjectsVersion = 0; // the world's objects version the sides were last looked at in
+
+    bool StaysStillKnown() {
+        if (!staysKnown) return false;
+        // No object gained a component while the world's objects version stands still.
+        if (world.ObjectsVersion() == staysObjectsVersion) return true;
+        for (const Collider* c : staySides)
+            if (c->handlersAt_ != c->Object().Components().size()) return false;
+        staysObjectsVersion = world.ObjectsVersion();
+        return true;
+    }
+
+    size_t Contacts(std::vector<ContactEvent>& out) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
+            if (StaysStillKnown()) {
+                out = stayEvents;
+                return stayCount;
+            }
+            out.clear();
+            told = 0;
+            staySides.clear();
+            // A collider that goes ends its contacts first, so a gone side is a safeguard.
             bool gone = false;
             for (const Pair& p : pairs) {
-                gone = gone || !p.a.Get() || !p.b.Get();
                 if (!p.trigger) continue;
-                out.push_back({ContactKind::TriggerStay, p.a, p.b});
-                out.push_back({ContactKind::TriggerStay, p.b, p.a});
+                if (!Stays(p, out)) {
+                    gone = true;
+                    continue;
+                }
+                staySides.push_back(p.a.Get());
+                staySides.push_back(p.b.Get());
             }
             if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
-            return;
+            stayEvents = out;
+            stayCount = told;
+            staysKnown = true;
+            staysObjectsVersion = world.ObjectsVersion();
+            return told;
         }
+        staysKnown = false;
+        out.clear();
+        told = 0;
         // Contacts ended between steps (a collider disabled, an object deactivated) are told
         // first, so a collider re-enabled while overlapping sees its exit before its enter.
         for (auto* l : {&earlyEvents, &enterEvents, &collisionEvents, &exitEvents}) l->clear();
@@ -688,19 +821,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
         out.insert(out.end(), earlyEvents.begin(), earlyEvents.end());
         out.insert(out.end(), enterEvents.begin(), enterEvents.end());
         for (const Pair& p : pairs)
-            if (p.trigger && p.touching > 0 && !p.changed) {
-                out.push_back({ContactKind::TriggerStay, p.a, p.b});
-                out.push_back({ContactKind::TriggerStay, p.b, p.a});
-            }
+            if (p.trigger && p.touching > 0 && !p.changed) Stays(p, out);
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
         out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
         out.insert(out.end(), exitEvents.begin(), exitEvents.end());
+        return told;
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
     // go out now, while both sides still exist, instead of at a step that would find one
     // side gone.
     std::vector<ContactEvent> ExitsOfDestroyed() {
+        staysKnown = false;
         std::vector<ContactEvent> none, exits;
         auto dying = [](const CompRef<Collider>& c) { return c.Get() && c.Get()->Object().MarkedForDestruction(); };
         std::erase_if(recorded, [&](const Recorded& r) {
@@ -764,7 +896,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     it->second->rb = {};
     Impl::Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
-    impl_->Rehome(owner);
+    impl_->Rehome(owner, it->second.get());
     auto again = impl_->bodies.find(&owner);
     if (again != impl_->bodies.end()) impl_->DropBodyIfEmpty(*again->second);
 }
@@ -788,13 +920,13 @@ void PhysicsWorld::SetGravity(Vec2 g) {
     impl_->WakeAll(); // resting bodies feel the new pull
 }
 
-void PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
+size_t PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    impl_->Contacts(events);
+    return impl_->Contacts(events);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }

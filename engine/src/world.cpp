@@ -600,10 +600,9 @@ size_t World::StepAndTellContacts() {
     // The buffer is taken for the step so a handler that reaches another step cannot
     // change the list being told; its room is kept for the next step.
     std::vector<ContactEvent> events = std::move(contactBuffer_);
-    physics_->Step(clock_.fixedDelta, events);
+    size_t told = physics_->Step(clock_.fixedDelta, events);
     clock_.fixedTime += clock_.fixedDelta;
     TellContacts(events);
-    size_t told = events.size();
     contactBuffer_ = std::move(events);
     return told;
 }
@@ -616,35 +615,22 @@ size_t World::StepPhysicsNow() {
 }
 
 void World::TellContacts(const std::vector<ContactEvent>& events) {
+    // The events are made with both sides there. Only a destruction takes one away (a
+    // handler may load a scene), and it grows lookupVersion_: until then nothing is checked.
+    const uint64_t made = lookupVersion_;
     for (auto& e : events) {
-        Collider* self = e.self.Get();
-        if (!self) continue;
-        SceneObject& obj = self->Object();
-        // Stays come every step while triggers overlap; most classes only handle enters and
-        // exits, and most objects have no stay handler at all.
-        const bool stay = e.kind == ContactKind::TriggerStay;
-        if (stay) {
-            if (self->stayCheckedAt_ != obj.components_.size()) {
-                self->stayCheckedAt_ = obj.components_.size();
-                self->staysHandled_ = std::any_of(obj.components_.begin(), obj.components_.end(),
-                                                  [](const auto& c) { return c->class_->hasTriggerStay; });
-            }
-            if (!self->staysHandled_) continue;
-        }
-        Collider* other = e.other.Get();
-        if (!other) continue;
-        for (size_t k = 0; k < obj.components_.size(); ++k) {
-            Component& c = *obj.components_[k];
-            if (!(stay ? c.class_->hasTriggerStay : c.class_->hasContacts)) continue;
-            switch (e.kind) {
-                case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-                case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-                case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-                case ContactKind::CollisionEnter: {
-                    Collision col{other, self};
-                    Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
-                    break;
-                }
+        if (lookupVersion_ != made && (!e.selfObject.Get() || !e.otherObject.Get())) continue;
+        Collider* self = e.self;
+        Collider* other = e.other;
+        Component& c = *e.to;
+        switch (e.kind) {
+            case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
+            case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
+            case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
+            case ContactKind::CollisionEnter: {
+                Collision col{other, self};
+                Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+                break;
             }
         }
     }

@@ -166,6 +166,100 @@ TEST(Bodies, DestroyingABodyWithCollidersBelowItLeavesNoBodyBehind) {
     }
 }
 
+// A collider taken out from under its body's object (re-parented elsewhere) keeps its
+// place in that body until the body goes; then it must get a body of its own and follow
+// its object, not stay on a body whose object is gone.
+TEST(Bodies, AColliderMovedOutFromUnderItsBodyFollowsItsObjectOnceTheBodyGoes) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& holder = lab.world.CreateObject("holder");
+    holder.SetActive(false);
+    holder.SetPosition({5, 0, 0});
+    holder.AddComponent<RigidBody>()->gravityScale = 0;
+    SceneObject& zone = lab.world.CreateObject("zone", &holder);
+    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    lab.Listen(zone);
+    holder.SetActive(true);
+    lab.Step();
+    zone.SetParent(nullptr);
+    lab.world.Destroy(holder);
+    lab.Step(2);
+    ASSERT_EQ(lab.Take(), Events{});
+    EXPECT_EQ(lab.world.Physics().BodyCount(), 2u) << "the ball's and the zone's own";
+    zone.SetPosition({0, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"}));
+}
+
+// Turning a solid collider into a trigger (or back) mid-play changes what its contacts are
+// from the next step: the old kind ends and the new one begins.
+TEST(TriggerContacts, ATriggerFlagSetMidPlayTakesEffectAtTheNextStep) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, false});
+    auto* box = zone.GetComponent<BoxCollider>();
+    lab.Step();
+    box->isTrigger = true;
+    zone.SetPosition({0, 0, 0});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << "a trigger now, not a solid";
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
+    box->isTrigger = false;
+    lab.Step();
+    Events events = lab.Take();
+    EXPECT_EQ(events, (Events{"ball:exit zone", "zone:exit ball", "ball:collide zone", "zone:collide ball"}))
+        << "the trigger contact ends and a collision begins";
+}
+
+// Loads another scene from its trigger enter handler, as a level's last trigger might.
+struct LoadsSceneOnEnter : Component {
+    std::vector<std::string>* trace = nullptr;
+    void OnTriggerEnter(Collider& other) override {
+        trace->push_back(Object().Name() + ":enter " + other.Object().Name());
+        GetWorld().LoadSceneText(R"({ "objects": [ { "name": "Next" } ] })", "next.json", "Next");
+    }
+};
+
+// The contacts of a step are told one after another; a handler that loads a scene takes
+// every object of the step's other contacts away, and those must go untold.
+TEST(TriggerContacts, AHandlerThatLoadsASceneLeavesTheRestOfTheStepUntold) {
+    static ComponentRegistry reg = [] {
+        ComponentRegistry r;
+        RegisterEngineComponents(r);
+        r.Add<Recorder>("Test::Recorder");
+        r.Add<LoadsSceneOnEnter>("Test::LoadsSceneOnEnter");
+        return r;
+    }();
+    World world{reg, WorldConfig{}};
+    std::vector<std::string> trace;
+    auto make = [&](const char* name, bool trigger) -> SceneObject& {
+        SceneObject& o = world.CreateObject(name);
+        o.SetActive(false);
+        o.AddComponent<CircleCollider>()->isTrigger = trigger;
+        if (!trigger) o.AddComponent<RigidBody>()->gravityScale = 0;
+        return o;
+    };
+    std::vector<SceneObject*> made{&make("ball", false)};
+    made[0]->AddComponent<LoadsSceneOnEnter>()->trace = &trace;
+    for (const char* name : {"zoneA", "zoneB"}) {
+        made.push_back(&make(name, true));
+        auto* r = made.back()->AddComponent<Recorder>();
+        r->label = name;
+        r->trace = &trace;
+    }
+    for (SceneObject* o : made) o->SetActive(true);
+    world.Frame(kStep);
+    Events enters;
+    for (const std::string& t : trace)
+        if (t.find(":enter ") != std::string::npos) enters.push_back(t);
+    ASSERT_EQ(enters.size(), 1u) << "only the first enter is told before the load";
+    EXPECT_EQ(enters[0].rfind("ball:enter zone", 0), 0u) << enters[0];
+    EXPECT_EQ(world.SceneName(), "Next");
+    world.Frame(kStep);
+    EXPECT_EQ(world.Physics().ColliderCount(), 0u);
+}
+
 TEST(TriggerContacts, ReenablingWhileOverlappingRaisesEnterAgain) {
     Lab lab;
     lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});

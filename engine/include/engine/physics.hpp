@@ -33,11 +33,13 @@ public:
     }
 
 private:
-    friend class World;
-    // Whether a component of this collider's object has a trigger stay handler, worked out
-    // when its object had `stayCheckedAt_` components (an object only ever gains them).
-    size_t stayCheckedAt_ = 0;
-    bool staysHandled_ = false;
+    friend class PhysicsWorld;
+    // The components of this collider's object that its contact events go to, found when
+    // the object had `handlersAt_` components (an object only ever gains them): those with
+    // an enter, exit or collision handler, and those with a trigger stay handler.
+    size_t handlersAt_ = 0;
+    std::vector<Component*> contactHandlers_;
+    std::vector<Component*> stayHandlers_;
 };
 
 class BoxCollider : public Collider {
@@ -101,10 +103,15 @@ private:
 
 enum class ContactKind { TriggerEnter, TriggerStay, CollisionEnter, TriggerExit };
 
+// One contact event for one component: `to` is a component of `self`'s object whose
+// class handles events of this kind. Both sides are there when the event is made; the
+// references tell whether they still are (a component lives as long as its object).
 struct ContactEvent {
     ContactKind kind;
-    CompRef<Collider> self; // the side that is told
-    CompRef<Collider> other;
+    Component* to;
+    Collider* self; // the side that is told
+    Collider* other;
+    ObjRef selfObject, otherObject;
 };
 
 class PhysicsWorld {
@@ -123,8 +130,10 @@ public:
 
     // One fixed step: moved objects are synced in, the world steps, moved bodies are
     // written back, and the contacts of the step are put in `events` (emptied first) in the
-    // order the game sees them.
-    void Step(double seconds, std::vector<ContactEvent>& events);
+    // order the game sees them, one for each component that handles it. Returns the number
+    // of contact events of the step, each side of a contact counted once, whether or not a
+    // component of that side handles it.
+    size_t Step(double seconds, std::vector<ContactEvent>& events);
     // The exits of contacts that ended because an object is being destroyed, to be told at
     // once while both sides still exist (the world calls it as it destroys objects).
     std::vector<ContactEvent> TakeExitsOfDestroyed();

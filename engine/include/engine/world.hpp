@@ -161,6 +161,9 @@ public:
     // Engine internals, for benchmarks: the timed routines the world holds and will resume.
     std::vector<Routine::Handle> RunningRoutines() const;
 
+    // Engine internals: grows with every change of objects made or destroyed, activity,
+    // tags, components added, enabled or disabled.
+    uint64_t ObjectsVersion() const { return lookupVersion_; }
     // Resolves a reference (handles call it).
     SceneObject* Resolve(uint32_t slot, uint32_t generation) const {
         return slot < slots_.size() && slots_[slot].gen == generation ? slots_[slot].obj : nullptr;

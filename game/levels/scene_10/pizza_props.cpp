@@ -37,6 +37,9 @@ void PizzaProps::OnPointerRelease() {
 }
 
 void PizzaProps::OnTriggerStay(engine::Collider& other) {
+    // Only a release arms the topping, and clearing what is already clear changes nothing:
+    // the stays of every step between releases need not look at the other side at all.
+    if (!isTrue) return;
     engine::SceneObject& base = other.Object();
     if (base.Name() != "BreadTarget") return;
     // Until the dough has arrived the spot is an empty board: nothing sticks to it yet, and
