@@ -1,6 +1,9 @@
 // Timed routines, delayed calls, event hooks and the clocks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "engine/event_hook.hpp"
 #include "test_support.hpp"
 
@@ -228,6 +231,63 @@ TEST(RandomTest, RangesKeepTheirBounds) {
     EXPECT_EQ(r.Range(5, 5), 5);
     Random a(42), b(42);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+}
+
+// ---- routine frames
+
+// Waits one frame for ever, holding `bytes` of locals across the wait.
+template <size_t bytes>
+Routine Holding(int& resumed) {
+    std::array<char, bytes> locals{};
+    for (;;) {
+        locals[static_cast<size_t>(resumed) % bytes] = 1;
+        co_await WaitOneFrame{};
+        ++resumed;
+    }
+}
+
+TEST(RoutineFrames, AFreedFrameIsKeptAndTakenByTheNextRoutine) {
+    int resumed = 0;
+    // Frames kept of this size by earlier routines are taken first, so its shelf has room.
+    std::vector<Routine::Handle> drained;
+    for (size_t i = 0; i < RoutineFrames::kKeptPerSize; ++i) drained.push_back(Holding<64>(resumed).Release());
+    Routine first = Holding<64>(resumed);
+    Routine::Handle h = first.Release();
+    void* frame = h.address();
+    const size_t before = RoutineFrames::Kept();
+    h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before + 1);
+    Routine second = Holding<64>(resumed);
+    Routine::Handle h2 = second.Release();
+    EXPECT_EQ(h2.address(), frame) << "the kept frame of that size is taken again";
+    EXPECT_EQ(RoutineFrames::Kept(), before);
+    h2.resume();
+    h2.resume();
+    EXPECT_EQ(resumed, 1) << "a routine in a kept frame runs as in a fresh one";
+    h2.destroy();
+    for (auto d : drained) d.destroy();
+}
+
+TEST(RoutineFrames, OnlyAFewFramesOfEachSizeAreKept) {
+    int resumed = 0;
+    std::vector<Routine::Handle> held;
+    // Taking more frames of one size than are ever kept empties that size's shelf first.
+    for (size_t i = 0; i < 3 * RoutineFrames::kKeptPerSize; ++i) held.push_back(Holding<200>(resumed).Release());
+    const size_t before = RoutineFrames::Kept();
+    for (auto h : held) h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before + RoutineFrames::kKeptPerSize);
+}
+
+TEST(RoutineFrames, LargeFramesGoBackToTheHeap) {
+    int resumed = 0;
+    const size_t before = RoutineFrames::Kept();
+    Routine big = Holding<4096>(resumed);
+    Routine::Handle h = big.Release();
+    h.resume();
+    h.resume();
+    EXPECT_EQ(resumed, 1);
+    h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before);
 }
 
 } // namespace
