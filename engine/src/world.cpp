@@ -522,24 +522,29 @@ void World::Resume(Task& task) {
     h.resume();
     Task& t = tasks_[index];
     if (h.done()) {
-        if (h.promise().error) {
-            try {
-                std::rethrow_exception(h.promise().error);
-            } catch (const std::exception& e) {
-                log_.Warn(t.owner->ClassName() + ": timed routine failed: " + e.what());
-            } catch (...) {
-                log_.Warn(t.owner->ClassName() + ": timed routine failed");
-            }
-        }
-        EndTask(t);
+        RoutineEnded(t, h);
         return;
     }
-    auto& p = h.promise();
+    const auto& p = h.promise();
     t.frameWait = p.wait == WaitKind::Frame;
     t.wait = p.wait == WaitKind::Seconds ? p.seconds : 0;
     t.start = clock_.gameTime;
     t.frame = clock_.frame;
     t.beganLate = updatesDone_;
+}
+
+// Out of line, so resuming a routine that only waits again stays a few instructions.
+void World::RoutineEnded(Task& t, Routine::Handle h) {
+    if (std::exception_ptr error = h.promise().error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            log_.Warn(t.owner->ClassName() + ": timed routine failed: " + e.what());
+        } catch (...) {
+            log_.Warn(t.owner->ClassName() + ": timed routine failed");
+        }
+    }
+    EndTask(t);
 }
 
 void World::ScheduleCall(Component& owner, std::string_view method, double delay, double interval) {
@@ -630,11 +635,16 @@ void World::RunPhysicsSteps() {
     physicsAccumulator_ += clock_.delta;
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;
-        clock_.SetInPhysicsStep(true);
-        RunHandlers(stepHandlers_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
-        StepAndTellContacts();
-        clock_.SetInPhysicsStep(false);
+        RunPhysicsStep();
     }
+}
+
+// Out of line: most frames at 60 per second run no step, and those need not pay for it.
+void World::RunPhysicsStep() {
+    clock_.SetInPhysicsStep(true);
+    RunHandlers(stepHandlers_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
+    StepAndTellContacts();
+    clock_.SetInPhysicsStep(false);
 }
 
 size_t World::StepAndTellContacts() {

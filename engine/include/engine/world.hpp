@@ -210,6 +210,7 @@ private:
     // Tasks.
     void StartRoutine(Component& owner, Routine routine);
     void Resume(Task& task);
+    [[gnu::noinline]] void RoutineEnded(Task& task, Routine::Handle h);
     void ScheduleCall(Component& owner, std::string_view method, double delay, double interval);
     void CancelTasks(const Component& owner, TaskKind kind, std::string_view method = {});
     void RunTasks();
@@ -218,6 +219,7 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
