@@ -233,6 +233,56 @@ TEST(RandomTest, RangesKeepTheirBounds) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
 }
 
+// Notes the frame time it reads in each handler; may step physics or change the step length
+// from inside its physics handler.
+struct DeltaReader : Component {
+    std::vector<std::string> trace;
+    bool stepInside = false;
+    double newStep = 0;
+    void Note(const char* where) {
+        trace.push_back(std::string(where) + " " + std::to_string(GetWorld().Time().Delta()));
+    }
+    void OnFrame() override { Note("frame"); }
+    void OnPhysicsStep() override {
+        Note("step");
+        if (newStep > 0) GetWorld().SetPhysicsStep(std::exchange(newStep, 0));
+        if (std::exchange(stepInside, false)) GetWorld().StepPhysicsNow();
+        Note("step after");
+    }
+};
+
+TEST(Clock, FrameTimeReadsTheStepLengthInsidePhysicsHandlers) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<DeltaReader>("Test::DeltaReader");
+    struct Case {
+        const char* what;
+        bool stepInside;
+        double newStep;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, 0, {"step 0.020000", "step after 0.020000", "frame 0.025000"}},
+        {"a step run from inside keeps the step length",
+         true,
+         0,
+         {"step 0.020000", "step after 0.020000", "frame 0.025000"}},
+        {"a new step length is read at once", false, 0.01, {"step 0.020000", "step after 0.010000", "frame 0.025000"}},
+    };
+    for (const Case& k : cases) {
+        World world(reg, WorldConfig{});
+        auto* r = world.CreateObject("r").AddComponent<DeltaReader>();
+        world.Frame(0); // first-frame step
+        r->trace.clear();
+        r->stepInside = k.stepInside;
+        r->newStep = k.newStep;
+        world.SetTimeScale(0.5);
+        world.Frame(0.05); // 0.025 s of game time: one step of 0.02
+        EXPECT_EQ(r->trace, k.expected) << k.what;
+        EXPECT_FLOAT_EQ(world.Time().Delta(), 0.025f) << k.what << ": outside any handler";
+    }
+}
+
 // ---- routine frames
 
 // Waits one frame for ever, holding `bytes` of locals across the wait.
