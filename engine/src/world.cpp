@@ -39,7 +39,9 @@ const std::vector<InterfaceItem>& World::InterfaceItems() const { return interfa
 SceneObject* World::InterfaceElementAt(Vec2 screen) { return interface_->ElementAt(screen); }
 
 void World::SetPhysicsStep(double seconds) {
-    if (seconds > 0 && std::isfinite(seconds)) clock_.fixedDelta = seconds;
+    if (!(seconds > 0 && std::isfinite(seconds))) return;
+    clock_.fixedDelta = seconds;
+    clock_.SetInPhysicsStep(clock_.inPhysicsStep);
 }
 
 void World::SetAudioBackend(AudioBackend* backend) {
@@ -72,13 +74,15 @@ void World::Guard(Component& c, const char* what, F&& f) {
     }
 }
 
-// Calls a handler on every live, started component of the list as it was when the loop
-// began. One try block covers the whole run and is re-entered after a fault, instead of
-// one per call: the handlers run back to back and a fault still stops only its own call.
-// While a pass runs the lists only grow (destroyed components leave holes, see
-// DestroyDoomed), so the first n entries stay where they are.
+// Calls a handler on every live, started component of the list as it was when the pass
+// began, in creation order. While nothing changes which of them run, the pass walks only
+// the list of those that run; once a handler changes that (turns one on or off, adds or
+// destroys one), the pass goes on through the whole list from where it stands, reading
+// each component's flag as it comes. While a pass runs the whole list only grows
+// (destroyed components leave holes, see DestroyDoomed), so its first n entries stay where
+// they are, and the list of runners is only listed again by the outermost pass.
 template <typename F>
-void World::RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler) {
+void World::RunHandlers(HandlerList& list, const char* what, F&& handler) {
     struct Pass {
         int& depth;
         explicit Pass(int& d) : depth(d) { ++depth; }
@@ -86,33 +90,70 @@ void World::RunHandlers(const std::vector<Component*>& list, const char* what, F
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
     } pass(handlerPasses_);
-    const size_t n = list.size();
-    size_t i = 0;
+    const size_t n = list.all.size();
+    const uint64_t seen = runChanges_;
+    if (list.listedAt != seen) {
+        if (handlerPasses_ > 1) {
+            RunAll(list, 0, n, what, handler);
+            return;
+        }
+        list.ListRunners(seen);
+    }
+    const HandlerList::Runner* runners = list.runners.data();
+    const size_t m = list.runners.size();
+    size_t j = 0;
+    for (;;) {
+        try {
+            for (; j < m && runChanges_ == seen; ++j) handler(*runners[j].component);
+            break;
+        } catch (const std::exception& e) {
+            Component* c = list.all[runners[j].at];
+            ReportFault(c == &hole_ ? nullptr : c, what, e);
+            ++j;
+        }
+    }
+    if (runChanges_ != seen) RunAll(list, j == 0 ? 0 : runners[j - 1].at + 1, n, what, handler);
+}
+
+// The whole list's entries [from, n), each run if its component runs when it comes.
+// One try block covers the run and is re-entered after a fault, instead of one per call.
+template <typename F>
+void World::RunAll(HandlerList& list, size_t from, size_t n, const char* what, F& handler) {
+    size_t i = from;
     for (;;) {
         try {
             for (; i < n; ++i) {
-                Component* c = list[i];
+                Component* c = list.all[i];
                 if (c->runs_) handler(*c);
             }
             return;
         } catch (const std::exception& e) {
-            ReportFault(list[i] == &hole_ ? nullptr : list[i], what, e);
+            ReportFault(list.all[i] == &hole_ ? nullptr : list.all[i], what, e);
             ++i;
         }
     }
 }
 
+void World::HandlerList::ListRunners(uint64_t changes) {
+    runners.clear();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i]->runs_) runners.push_back({all[i], i});
+    listedAt = changes;
+}
+
 void World::DropHandlerHoles() {
     auto hole = [this](Component* c) { return c == &hole_; };
-    std::erase_if(frameHandlers_, hole);
-    std::erase_if(stepHandlers_, hole);
+    std::erase_if(frameHandlers_.all, hole);
+    std::erase_if(stepHandlers_.all, hole);
+    ++runChanges_;
     handlerHoles_ = false;
 }
 
 void World::Enlist(Component& c) {
     components_.push_back(&c);
-    if (c.class_->hasFrame) frameHandlers_.push_back(&c);
-    if (c.class_->hasPhysicsStep) stepHandlers_.push_back(&c);
+    if (c.class_->hasFrame) frameHandlers_.all.push_back(&c);
+    if (c.class_->hasPhysicsStep) stepHandlers_.all.push_back(&c);
+    if (c.class_->hasFrame || c.class_->hasPhysicsStep) ++runChanges_;
 }
 
 // ---------------------------------------------------------------- objects
@@ -320,13 +361,14 @@ void World::DestroyDoomed() {
         if (handlerPasses_ > 0) {
             // A scene load inside a handler: the running pass keeps its indices.
             for (auto* list : {&frameHandlers_, &stepHandlers_})
-                for (auto& c : *list)
+                for (auto& c : list->all)
                     if (gone(c)) c = &hole_;
             handlerHoles_ = true;
         } else {
-            std::erase_if(frameHandlers_, gone);
-            std::erase_if(stepHandlers_, gone);
+            std::erase_if(frameHandlers_.all, gone);
+            std::erase_if(stepHandlers_.all, gone);
         }
+        ++runChanges_; // the listed runners may point at what is gone
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->doomed_; });
         ++lookupVersion_;
     }
@@ -415,10 +457,9 @@ SceneObject* World::FindByPath(std::string_view path) const {
     return cur;
 }
 
-Camera* World::MainCamera() const {
+Camera* World::FindMainCamera() const {
     // Handlers and the front end ask every frame; the answer holds until an object, its
     // activity, tag or components, or a component's enabled flag changes.
-    if (mainCamera_.version == lookupVersion_) return mainCamera_.camera;
     Camera* first = nullptr;
     Camera* tagged = nullptr;
     for (const auto& o : objects_) {
@@ -481,24 +522,29 @@ void World::Resume(Task& task) {
     h.resume();
     Task& t = tasks_[index];
     if (h.done()) {
-        if (h.promise().error) {
-            try {
-                std::rethrow_exception(h.promise().error);
-            } catch (const std::exception& e) {
-                log_.Warn(t.owner->ClassName() + ": timed routine failed: " + e.what());
-            } catch (...) {
-                log_.Warn(t.owner->ClassName() + ": timed routine failed");
-            }
-        }
-        EndTask(t);
+        RoutineEnded(t, h);
         return;
     }
-    auto& p = h.promise();
+    const auto& p = h.promise();
     t.frameWait = p.wait == WaitKind::Frame;
     t.wait = p.wait == WaitKind::Seconds ? p.seconds : 0;
     t.start = clock_.gameTime;
     t.frame = clock_.frame;
     t.beganLate = updatesDone_;
+}
+
+// Out of line, so resuming a routine that only waits again stays a few instructions.
+void World::RoutineEnded(Task& t, Routine::Handle h) {
+    if (std::exception_ptr error = h.promise().error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            log_.Warn(t.owner->ClassName() + ": timed routine failed: " + e.what());
+        } catch (...) {
+            log_.Warn(t.owner->ClassName() + ": timed routine failed");
+        }
+    }
+    EndTask(t);
 }
 
 void World::ScheduleCall(Component& owner, std::string_view method, double delay, double interval) {
@@ -580,7 +626,7 @@ void World::RunFirstFrameSteps() {
         Component* c = ref.Get();
         if (!c || c->started_ || !c->live_ || c->object_->doomed_) continue;
         c->started_ = true;
-        c->runs_ = c->live_;
+        SetRuns(*c, c->live_);
         Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
     }
 }
@@ -589,11 +635,16 @@ void World::RunPhysicsSteps() {
     physicsAccumulator_ += clock_.delta;
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;
-        clock_.inPhysicsStep = true;
-        RunHandlers(stepHandlers_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
-        StepAndTellContacts();
-        clock_.inPhysicsStep = false;
+        RunPhysicsStep();
     }
+}
+
+// Out of line: most frames at 60 per second run no step, and those need not pay for it.
+void World::RunPhysicsStep() {
+    clock_.SetInPhysicsStep(true);
+    RunHandlers(stepHandlers_, "physics step", [](Component& c) { c.OnPhysicsStep(); });
+    StepAndTellContacts();
+    clock_.SetInPhysicsStep(false);
 }
 
 size_t World::StepAndTellContacts() {
@@ -608,9 +659,10 @@ size_t World::StepAndTellContacts() {
 }
 
 size_t World::StepPhysicsNow() {
-    clock_.inPhysicsStep = true;
+    const bool wasIn = clock_.inPhysicsStep;
+    clock_.SetInPhysicsStep(true);
     size_t told = StepAndTellContacts();
-    clock_.inPhysicsStep = false;
+    clock_.SetInPhysicsStep(wasIn);
     return told;
 }
 
@@ -636,51 +688,59 @@ void World::TellContacts(const std::vector<ContactEvent>& events) {
     }
 }
 
-void World::DispatchPointer() {
+// Runs the interface events queued since the last pointer step; true when there were any.
+bool World::RunInterfaceActions() {
     std::vector<std::function<void()>> actions;
-    if (!uiActions_.empty()) {
-        actions.swap(uiActions_);
-        for (auto& action : actions) {
-            try {
-                action();
-            } catch (const std::exception& e) {
-                log_.Warn(std::string("interface event: ") + e.what());
-            }
+    actions.swap(uiActions_);
+    for (auto& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            log_.Warn(std::string("interface event: ") + e.what());
         }
     }
+    return !actions.empty();
+}
+
+void World::PressPointer() {
+    interface_->Cancel(); // a press whose release never came
+    pressed_ = {};
+    bool onInterface = interface_->Press(input_.pointer) || (uiHitTest_ && uiHitTest_(input_.pointer));
+    Camera* cam = MainCamera();
+    if (onInterface || !cam) return;
+    Vec3 p = cam->ScreenToWorld({input_.pointer.x, input_.pointer.y, 0});
+    Collider* hit = physics_->PickPoint({p.x, p.y});
+    if (!hit) return;
+    SceneObject& obj = hit->Object();
+    pressed_ = obj.Ref();
+    for (size_t k = 0; k < obj.components_.size(); ++k) {
+        Component& c = *obj.components_[k];
+        if (c.live_) Guard(c, "pointer press", [&] { c.OnPointerPress(); });
+    }
+    if (SceneObject* still = pressed_.Get()) interface_->PressWorld(*still, input_.pointer);
+}
+
+void World::ReleasePointer() {
+    if (SceneObject* obj = pressed_.Get()) {
+        for (size_t k = 0; k < obj->components_.size(); ++k) {
+            Component& c = *obj->components_[k];
+            if (c.live_) Guard(c, "pointer release", [&] { c.OnPointerRelease(); });
+        }
+    }
+    pressed_ = {};
+    interface_->Release(input_.pointer);
+}
+
+// Most frames have no queued event, press or release: those parts are out of line.
+void World::DispatchPointer() {
+    const bool ranActions = !uiActions_.empty() && RunInterfaceActions();
     interface_->Layout();
-    if (input_.pressed) {
-        interface_->Cancel(); // a press whose release never came
-        pressed_ = {};
-        bool onInterface = interface_->Press(input_.pointer) || (uiHitTest_ && uiHitTest_(input_.pointer));
-        Camera* cam = MainCamera();
-        if (!onInterface && cam) {
-            Vec3 p = cam->ScreenToWorld({input_.pointer.x, input_.pointer.y, 0});
-            if (Collider* hit = physics_->PickPoint({p.x, p.y})) {
-                SceneObject& obj = hit->Object();
-                pressed_ = obj.Ref();
-                for (size_t k = 0; k < obj.components_.size(); ++k) {
-                    Component& c = *obj.components_[k];
-                    if (c.live_) Guard(c, "pointer press", [&] { c.OnPointerPress(); });
-                }
-                if (SceneObject* still = pressed_.Get()) interface_->PressWorld(*still, input_.pointer);
-            }
-        }
-    }
+    if (input_.pressed) PressPointer();
     bool following = interface_->Following();
     if (input_.held || input_.released) interface_->Move(input_.pointer);
-    if (input_.released) {
-        if (SceneObject* obj = pressed_.Get()) {
-            for (size_t k = 0; k < obj->components_.size(); ++k) {
-                Component& c = *obj->components_[k];
-                if (c.live_) Guard(c, "pointer release", [&] { c.OnPointerRelease(); });
-            }
-        }
-        pressed_ = {};
-        interface_->Release(input_.pointer);
-    }
+    if (input_.released) ReleasePointer();
     // Handlers may have moved interface objects; per-frame code reads fresh positions.
-    if (following || !actions.empty()) interface_->Layout();
+    if (following || ranActions) interface_->Layout();
 }
 
 void World::RunUpdates() {
@@ -728,6 +788,7 @@ void World::Frame(double unscaledSeconds) {
     clock_.unscaledTime += unscaledSeconds;
     if (!audioPaused_) audioTime_ += unscaledSeconds;
     clock_.delta = std::min(unscaledSeconds, Clock::kMaxFrame) * clock_.timeScale;
+    clock_.deltaRead = static_cast<float>(clock_.delta);
     clock_.gameTime += clock_.delta;
     updatesDone_ = false;
 

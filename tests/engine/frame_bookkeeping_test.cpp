@@ -307,4 +307,151 @@ TEST(BookkeepingTasks, RoutinesEndedWhileFreeingOthersAreFreedToo) {
     EXPECT_TRUE(world.RunningRoutines().empty());
 }
 
+// Runs a change once from its per-frame handler, noting its frames as Noter does.
+struct Changer : Component {
+    std::function<void()> change;
+    void OnFrame() override {
+        if (Noter::trace) Noter::trace->push_back(Object().Name() + " frame");
+        if (auto f = std::exchange(change, {})) f();
+    }
+};
+
+TEST(BookkeepingPass, ChangesDuringAPassReachTheRestOfThatPass) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<Noter>("Test::Noter");
+    reg.Add<Changer>("Test::Changer");
+    using Trace = std::vector<std::string>;
+    struct Objects {
+        Noter* a;
+        Changer* changer;
+        Noter* b;
+        Noter* c;
+    };
+    // A, the changer, B and C run in that order; before the measured frame `before` sets
+    // them up (B off, A off...), then the changer's handler makes `change` in the middle
+    // of the pass. `now` is that frame, `next` the one after.
+    struct Case {
+        const char* what;
+        std::function<void(World&, Objects&)> before;
+        std::function<void(World&, Objects&)> change;
+        Trace now, next;
+    };
+    auto none = [](World&, Objects&) {};
+    std::vector<Case> cases = {
+        {"nothing changes",
+         none,
+         [](World&, Objects&) {},
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame"}},
+        {"a later one disabled",
+         none,
+         [](World&, Objects& o) { o.b->SetEnabled(false); },
+         {"A frame", "Changer frame", "C frame"},
+         {"A frame", "Changer frame", "C frame"}},
+        {"a later started one enabled again",
+         [](World&, Objects& o) { o.b->SetEnabled(false); },
+         [](World&, Objects& o) { o.b->SetEnabled(true); },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame"}},
+        {"an earlier one enabled again",
+         [](World&, Objects& o) { o.a->SetEnabled(false); },
+         [](World&, Objects& o) { o.a->SetEnabled(true); },
+         {"Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame"}},
+        {"a later object deactivated",
+         none,
+         [](World&, Objects& o) { o.c->Object().SetActive(false); },
+         {"A frame", "Changer frame", "B frame"},
+         {"A frame", "Changer frame", "B frame"}},
+        {"the changer disables itself",
+         none,
+         [](World&, Objects& o) { o.changer->SetEnabled(false); },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "B frame", "C frame"}},
+        {"a later one disabled and enabled again",
+         none,
+         [](World&, Objects& o) {
+             o.b->SetEnabled(false);
+             o.b->SetEnabled(true);
+         },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame"}},
+        {"a later one destroyed",
+         none,
+         [](World& w, Objects& o) { w.Destroy(o.b->Object()); },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "C frame"}},
+        {"a new one made",
+         none,
+         [](World& w, Objects&) { w.CreateObject("D").AddComponent<Noter>(); },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame", "D frame"}},
+        {"a later one enabled for the first time",
+         [](World& w, Objects& o) {
+             SceneObject& late = w.CreateObject("Late");
+             auto* n = late.AddComponent<Noter>();
+             n->SetEnabled(false);
+             o.c = n; // stands in for C from here on
+         },
+         [](World&, Objects& o) { o.c->SetEnabled(true); },
+         {"A frame", "Changer frame", "B frame", "C frame"},
+         {"A frame", "Changer frame", "B frame", "C frame", "Late frame"}},
+    };
+    for (const Case& k : cases) {
+        World world(reg, WorldConfig{});
+        Objects o{};
+        o.a = world.CreateObject("A").AddComponent<Noter>();
+        o.changer = world.CreateObject("Changer").AddComponent<Changer>();
+        o.b = world.CreateObject("B").AddComponent<Noter>();
+        o.c = world.CreateObject("C").AddComponent<Noter>();
+        world.Frame(kFrame); // first-frame steps
+        k.before(world, o);
+        world.Frame(kFrame);
+        Trace trace;
+        Noter::trace = &trace;
+        o.changer->change = [&] { k.change(world, o); };
+        world.Frame(kFrame);
+        EXPECT_EQ(trace, k.now) << k.what << ": the frame of the change";
+        trace.clear();
+        world.Frame(kFrame);
+        EXPECT_EQ(trace, k.next) << k.what << ": the frame after";
+        Noter::trace = nullptr;
+    }
+}
+
+// Fails in its per-frame handler after turning another component off.
+struct FailingChanger : Component {
+    Component* other = nullptr;
+    void OnFrame() override {
+        if (Noter::trace) Noter::trace->push_back(Object().Name() + " frame");
+        if (!other) return;
+        std::exchange(other, nullptr)->SetEnabled(false);
+        throw std::runtime_error("after the change");
+    }
+};
+
+TEST(BookkeepingPass, AHandlerThatFailsAfterAChangeIsReportedAndThePassGoesOn) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<Noter>("Test::Noter");
+    reg.Add<FailingChanger>("Test::FailingChanger");
+    World world(reg, WorldConfig{});
+    world.Log().SetEcho(false);
+    auto* failing = world.CreateObject("Failing").AddComponent<FailingChanger>();
+    auto* b = world.CreateObject("B").AddComponent<Noter>();
+    world.CreateObject("C").AddComponent<Noter>();
+    world.Frame(kFrame);
+    std::vector<std::string> trace;
+    Noter::trace = &trace;
+    failing->other = b;
+    world.Frame(kFrame);
+    Noter::trace = nullptr;
+    EXPECT_EQ(trace, (std::vector<std::string>{"Failing frame", "C frame"}));
+    ASSERT_EQ(world.Log().Warnings().size(), 1u);
+    EXPECT_NE(world.Log().Warnings()[0].find("Test::FailingChanger on \"Failing\", frame update: after the change"),
+              std::string::npos)
+        << world.Log().Warnings()[0];
+}
+
 } // namespace

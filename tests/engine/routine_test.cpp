@@ -1,6 +1,9 @@
 // Timed routines, delayed calls, event hooks and the clocks.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "engine/event_hook.hpp"
 #include "test_support.hpp"
 
@@ -228,6 +231,113 @@ TEST(RandomTest, RangesKeepTheirBounds) {
     EXPECT_EQ(r.Range(5, 5), 5);
     Random a(42), b(42);
     for (int i = 0; i < 10; ++i) EXPECT_EQ(a.Range(0, 1000), b.Range(0, 1000));
+}
+
+// Notes the frame time it reads in each handler; may step physics or change the step length
+// from inside its physics handler.
+struct DeltaReader : Component {
+    std::vector<std::string> trace;
+    bool stepInside = false;
+    double newStep = 0;
+    void Note(const char* where) {
+        trace.push_back(std::string(where) + " " + std::to_string(GetWorld().Time().Delta()));
+    }
+    void OnFrame() override { Note("frame"); }
+    void OnPhysicsStep() override {
+        Note("step");
+        if (newStep > 0) GetWorld().SetPhysicsStep(std::exchange(newStep, 0));
+        if (std::exchange(stepInside, false)) GetWorld().StepPhysicsNow();
+        Note("step after");
+    }
+};
+
+TEST(Clock, FrameTimeReadsTheStepLengthInsidePhysicsHandlers) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<DeltaReader>("Test::DeltaReader");
+    struct Case {
+        const char* what;
+        bool stepInside;
+        double newStep;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", false, 0, {"step 0.020000", "step after 0.020000", "frame 0.025000"}},
+        {"a step run from inside keeps the step length",
+         true,
+         0,
+         {"step 0.020000", "step after 0.020000", "frame 0.025000"}},
+        {"a new step length is read at once", false, 0.01, {"step 0.020000", "step after 0.010000", "frame 0.025000"}},
+    };
+    for (const Case& k : cases) {
+        World world(reg, WorldConfig{});
+        auto* r = world.CreateObject("r").AddComponent<DeltaReader>();
+        world.Frame(0); // first-frame step
+        r->trace.clear();
+        r->stepInside = k.stepInside;
+        r->newStep = k.newStep;
+        world.SetTimeScale(0.5);
+        world.Frame(0.05); // 0.025 s of game time: one step of 0.02
+        EXPECT_EQ(r->trace, k.expected) << k.what;
+        EXPECT_FLOAT_EQ(world.Time().Delta(), 0.025f) << k.what << ": outside any handler";
+    }
+}
+
+// ---- routine frames
+
+// Waits one frame for ever, holding `bytes` of locals across the wait.
+template <size_t bytes>
+Routine Holding(int& resumed) {
+    std::array<char, bytes> locals{};
+    for (;;) {
+        locals[static_cast<size_t>(resumed) % bytes] = 1;
+        co_await WaitOneFrame{};
+        ++resumed;
+    }
+}
+
+TEST(RoutineFrames, AFreedFrameIsKeptAndTakenByTheNextRoutine) {
+    int resumed = 0;
+    // Frames kept of this size by earlier routines are taken first, so its shelf has room.
+    std::vector<Routine::Handle> drained;
+    for (size_t i = 0; i < RoutineFrames::kKeptPerSize; ++i) drained.push_back(Holding<64>(resumed).Release());
+    Routine first = Holding<64>(resumed);
+    Routine::Handle h = first.Release();
+    void* frame = h.address();
+    const size_t before = RoutineFrames::Kept();
+    h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before + 1);
+    Routine second = Holding<64>(resumed);
+    Routine::Handle h2 = second.Release();
+    EXPECT_EQ(h2.address(), frame) << "the kept frame of that size is taken again";
+    EXPECT_EQ(RoutineFrames::Kept(), before);
+    h2.resume();
+    h2.resume();
+    EXPECT_EQ(resumed, 1) << "a routine in a kept frame runs as in a fresh one";
+    h2.destroy();
+    for (auto d : drained) d.destroy();
+}
+
+TEST(RoutineFrames, OnlyAFewFramesOfEachSizeAreKept) {
+    int resumed = 0;
+    std::vector<Routine::Handle> held;
+    // Taking more frames of one size than are ever kept empties that size's shelf first.
+    for (size_t i = 0; i < 3 * RoutineFrames::kKeptPerSize; ++i) held.push_back(Holding<200>(resumed).Release());
+    const size_t before = RoutineFrames::Kept();
+    for (auto h : held) h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before + RoutineFrames::kKeptPerSize);
+}
+
+TEST(RoutineFrames, LargeFramesGoBackToTheHeap) {
+    int resumed = 0;
+    const size_t before = RoutineFrames::Kept();
+    Routine big = Holding<4096>(resumed);
+    Routine::Handle h = big.Release();
+    h.resume();
+    h.resume();
+    EXPECT_EQ(resumed, 1);
+    h.destroy();
+    EXPECT_EQ(RoutineFrames::Kept(), before);
 }
 
 } // namespace

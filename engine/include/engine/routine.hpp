@@ -9,10 +9,23 @@
 // A routine belongs to the component that started it: deactivating the component's
 // object stops it, destroying the object ends it.
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
 namespace engine {
+
+// Where routine frames come from: a frame freed by an ended routine is kept on a shelf of
+// its size and handed to the next routine of that size, so starting one (every tap, every
+// animation step) rarely reaches the heap. Each thread keeps its own shelves, a few frames
+// of each size, up to 1 KiB; larger frames go to the heap directly.
+struct RoutineFrames {
+    static constexpr std::size_t kKeptPerSize = 16;
+    static void* Take(std::size_t size);
+    static void Give(void* frame, std::size_t size) noexcept;
+    // Frames kept for reuse on this thread now (tests read it).
+    static std::size_t Kept() noexcept;
+};
 
 enum class WaitKind { None, Frame, Seconds };
 
@@ -22,6 +35,9 @@ public:
         WaitKind wait = WaitKind::None;
         double seconds = 0;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size) { return RoutineFrames::Take(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept { RoutineFrames::Give(frame, size); }
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

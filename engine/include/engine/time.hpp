@@ -15,11 +15,18 @@ struct Clock {
     double fixedTime = 0;       // physics clock: one step per step run
     uint64_t frame = 0;         // frames run so far
     bool inPhysicsStep = false; // frame time reads the step length inside physics handlers
+    float deltaRead = 0;        // what Delta() answers, set by the world as it enters and leaves steps
 
     static constexpr double kMaxFrame = 1.0 / 3.0;
 
-    // Frame time as game code reads it: the step length inside physics handlers.
-    float Delta() const { return static_cast<float>(inPhysicsStep ? fixedDelta : delta); }
+    // Frame time as game code reads it: the step length inside physics handlers. Handlers
+    // read it all the time, so the world keeps it ready rather than working it out per read.
+    float Delta() const { return deltaRead; }
+    // Enters or leaves the physics step, keeping what Delta() answers with it.
+    void SetInPhysicsStep(bool in) {
+        inPhysicsStep = in;
+        deltaRead = static_cast<float>(in ? fixedDelta : delta);
+    }
     float Time() const { return static_cast<float>(gameTime); }
 };
 

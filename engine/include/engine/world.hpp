@@ -80,7 +80,7 @@ public:
     Vec2 ScreenSize() const { return config_.screenSize; }
     void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
     // The first active camera tagged "MainCamera", else the first active camera.
-    Camera* MainCamera() const;
+    Camera* MainCamera() const { return mainCamera_.version == lookupVersion_ ? mainCamera_.camera : FindMainCamera(); }
     // The back end that makes audio sources heard; not owned, set before the first scene
     // loads. Without one (headless) sources keep their state from the clips' lengths and
     // stay silent.
@@ -213,6 +213,7 @@ private:
     // Tasks.
     void StartRoutine(Component& owner, Routine routine);
     void Resume(Task& task);
+    [[gnu::noinline]] void RoutineEnded(Task& task, Routine::Handle h);
     void ScheduleCall(Component& owner, std::string_view method, double delay, double interval);
     void CancelTasks(const Component& owner, TaskKind kind, std::string_view method = {});
     void RunTasks();
@@ -221,9 +222,13 @@ private:
     // Frame phases.
     void RunFirstFrameSteps();
     void RunPhysicsSteps();
+    [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
     void DispatchPointer();
+    [[gnu::noinline]] bool RunInterfaceActions();
+    [[gnu::noinline]] void PressPointer();
+    [[gnu::noinline]] void ReleasePointer();
     void RunUpdates();
     void EndFrame();
     // The parts of the end of a frame, each run only when it has work.
@@ -235,14 +240,36 @@ private:
     // Runs a handler, reporting a fault instead of letting it end the game.
     template <typename F>
     void Guard(Component& c, const char* what, F&& f);
+    // The components of the classes with one kind of handler, in creation order, and the
+    // ones among them whose handler runs now (live and started), listed again on the first
+    // pass after a change to any of them.
+    struct HandlerList {
+        struct Runner {
+            Component* component;
+            size_t at; // its index in `all`
+        };
+        std::vector<Component*> all; // holes (see hole_) while a pass runs, never moved
+        std::vector<Runner> runners;
+        uint64_t listedAt = 0; // the value of runChanges_ `runners` was listed at
+        void ListRunners(uint64_t changes);
+    };
     // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
     template <typename F>
-    void RunHandlers(const std::vector<Component*>& list, const char* what, F&& handler);
+    void RunHandlers(HandlerList& list, const char* what, F&& handler);
+    template <typename F>
+    void RunAll(HandlerList& list, size_t from, size_t n, const char* what, F& handler);
     // Sets a component live or not, keeping its runs_ flag (live and started) with it.
-    static void SetLive(Component& c, bool live) {
+    void SetLive(Component& c, bool live) {
         c.live_ = live;
-        c.runs_ = live && c.started_;
+        SetRuns(c, live && c.started_);
     }
+    void SetRuns(Component& c, bool runs) {
+        if (c.runs_ == runs) return;
+        c.runs_ = runs;
+        if (c.class_->hasFrame || c.class_->hasPhysicsStep) ++runChanges_;
+    }
+    // The main camera found afresh and remembered.
+    Camera* FindMainCamera() const;
     // Lists a component that joined the world among those whose handlers run.
     void Enlist(Component& c);
     // Drops the holes destroyed components left in the handler lists during a pass.
@@ -277,8 +304,11 @@ private:
     std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
     std::vector<Component*> components_; // creation order; null once destroyed
     // The components of classes with a per-frame or per-physics-step handler, in creation order.
-    std::vector<Component*> frameHandlers_;
-    std::vector<Component*> stepHandlers_;
+    HandlerList frameHandlers_;
+    HandlerList stepHandlers_;
+    // Grows with every change to which listed components' handlers run: one turned on or
+    // off, listed, or destroyed. A pass that sees it grow goes on through the whole list.
+    uint64_t runChanges_ = 1;
     int handlerPasses_ = 0;     // handler passes running now (a pass may reach another)
     bool handlerHoles_ = false; // a handler list holds holes left by a destroy during a pass
     // What a destroyed component's entry in a handler list points at until the pass ends:
