@@ -351,7 +351,7 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.
     const float fullW = pic.exact ? static_cast<float>(pic.w) : out.w;
     const float fullH = pic.exact ? static_cast<float>(pic.h) : out.h;
-    SDL_FPoint pivot{fullW * ui.pivot.x, fullH * (1 - ui.pivot.y)};
+    SDL_FPoint pivot{fullW * ui.Pivot().x, fullH * (1 - ui.Pivot().y)};
     list_.CopyEx(tex, &src, dst, Rgba(c), -angle, pivot, SDL_FLIP_NONE);
 }
 

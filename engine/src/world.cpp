@@ -155,6 +155,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
     obj.components_.push_back(std::move(comp));
     ++obj.componentsVersion_;
     ++lookupVersion_;
+    if (obj.interfaceListed_) interface_->NoteChange(); // it may gain a rectangle or what takes hits
     if (obj.staged_ || obj.template_) return c;
     Enlist(c);
     if (obj.activeInHierarchy_) {

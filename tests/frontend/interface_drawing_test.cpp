@@ -24,9 +24,10 @@ struct Interface : frontend_support::Stage {
                                  engine::SceneObject* parent = nullptr) {
         auto& o = world.CreateObject(name, parent ? parent : &root);
         auto* r = o.AddComponent<engine::UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = {0, 0};
-        r->anchoredPosition = at;
-        r->sizeDelta = size;
+        r->SetAnchors({0, 0}, {0, 0});
+        r->SetPivot({0, 0});
+        r->SetAnchoredPosition(at);
+        r->SetSizeDelta(size);
         return o;
     }
     engine::Image& Panel(const std::string& name, engine::Vec2 at, engine::Vec2 size, engine::Color c,
