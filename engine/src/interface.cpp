@@ -84,20 +84,12 @@ void InterfaceDispatcher::AddRoot(InterfaceRoot& root) {
     NoteChange();
 }
 
-void InterfaceDispatcher::Layout() {
+void InterfaceDispatcher::LayoutChanged() {
     if (!ListUnchanged()) {
         List();
         LayAll();
     }
     if (!marked_.empty()) LayMarked();
-}
-
-bool InterfaceDispatcher::ListUnchanged() const {
-    if (listedAt_ != changes_ || world_.ScreenSize() != listedScreen_) return false;
-    // Roots made, freed, enabled or activated were told; a new sorting order is seen here.
-    for (size_t i = 0; i < liveRoots_.size(); ++i)
-        if (liveRoots_[i]->sortingOrder != laidOrders_[i]) return false;
-    return true;
 }
 
 void InterfaceDispatcher::List() {
@@ -113,17 +105,15 @@ void InterfaceDispatcher::List() {
     // Serials are unique, so the order is total and a plain sort gives the one order there
     // is; the roots seldom change it, so mostly there is nothing to sort.
     auto drawnBefore = [](const InterfaceRoot* a, const InterfaceRoot* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
         return a->Object().Serial() < b->Object().Serial();
     };
     if (!std::is_sorted(live.begin(), live.end(), drawnBefore)) std::sort(live.begin(), live.end(), drawnBefore);
-    laidOrders_.clear();
     listedAt_ = changes_;
     listedScreen_ = world_.ScreenSize();
     for (InterfaceRoot* root : live) {
-        laidOrders_.push_back(root->sortingOrder);
-        uint32_t node = AddNode(root->Object(), kNoParent, true, root->sortingOrder);
-        Collect(root->Object(), kNoParent, root->sortingOrder); // a root's children are placed on the screen
+        uint32_t node = AddNode(root->Object(), kNoParent, true, root->SortingOrder());
+        Collect(root->Object(), kNoParent, root->SortingOrder()); // a root's children are placed on the screen
         if (node != kNoParent) nodes_[node].end = static_cast<uint32_t>(nodes_.size());
     }
 }

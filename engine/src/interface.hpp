@@ -2,12 +2,14 @@
 // The world's interface: lays out interface objects below their roots, finds the element
 // under the pointer and routes pointer presses, drags and releases to interface handlers
 // (and drag events to world objects with an EventTrigger whose collider was pressed).
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "engine/handles.hpp"
 #include "engine/math.hpp"
 #include "engine/ui.hpp"
+#include "engine/world.hpp"
 
 namespace engine {
 
@@ -54,7 +56,9 @@ public:
     // object whose rectangle fields, transform and parent's placement are as they were
     // keeps its placement, and an unchanged interface keeps its lists and costs a few
     // compares.
-    void Layout();
+    void Layout() {
+        if (listedAt_ != changes_ || !SameScreen() || !marked_.empty()) LayoutChanged();
+    }
     const std::vector<InterfaceItem>& Items() const { return items_; }
     // The topmost element that takes pointer hits at a screen point (lays out first).
     SceneObject* ElementAt(Vec2 screen);
@@ -103,7 +107,9 @@ private:
         uint32_t node;
     };
 
-    bool ListUnchanged() const;
+    bool SameScreen() const;
+    bool ListUnchanged() const { return listedAt_ == changes_ && SameScreen(); }
+    void LayoutChanged();
     void List();
     // Lists the objects below `obj`, whose children are placed in node `placedIn`.
     void Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder);
@@ -136,12 +142,16 @@ private:
     std::vector<Node> nodes_;                // one for each entry of items_
     std::vector<uint32_t> marked_, marking_; // nodes to place again, and the ones being placed
     std::vector<HitFlag> hitFlags_;
-    std::vector<int> laidOrders_; // the live roots' sorting orders when listed
     uint64_t changes_ = 1;
     uint64_t listedAt_ = 0; // changes_ when the nodes were listed
     Vec2 listedScreen_{};
     uint64_t pass_ = 0;
     PressState press_;
 };
+
+// Bit for bit: the same bits are the same screen.
+inline bool InterfaceDispatcher::SameScreen() const {
+    return std::bit_cast<uint64_t>(world_.ScreenSize()) == std::bit_cast<uint64_t>(listedScreen_);
+}
 
 } // namespace engine

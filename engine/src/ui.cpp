@@ -64,6 +64,12 @@ void UiRect::OnCreate() { GetWorld().Interface().NoteChange(); }
 
 void InterfaceRoot::OnCreate() { GetWorld().Interface().AddRoot(*this); }
 
+void InterfaceRoot::SetSortingOrder(int order) {
+    if (order == sortingOrder_) return;
+    sortingOrder_ = order;
+    GetWorld().Interface().NoteChange(); // the roots are listed in a new order
+}
+
 void EventTrigger::Send(TriggerEvent type, BaseEventData& data) {
     size_t n = triggers.size();
     for (size_t i = 0; i < n && i < triggers.size(); ++i) {

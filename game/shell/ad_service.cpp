@@ -50,7 +50,7 @@ engine::SceneObject& LocalAdService::Panel(const std::string& name, engine::Scen
 void LocalAdService::Build() {
     engine::SceneObject& root = Object();
     if (!root.GetComponent<engine::InterfaceRoot>())
-        root.AddComponent<engine::InterfaceRoot>()->sortingOrder = kSortingOrder;
+        root.AddComponent<engine::InterfaceRoot>()->SetSortingOrder(kSortingOrder);
     if (!root.GetComponent<engine::UiRect>()) Stretch(*root.AddComponent<engine::UiRect>());
 
     engine::SceneObject& banner = Panel("AdBanner", root, AdArt::kBanner);

@@ -77,8 +77,8 @@ struct Scene {
 
     Scene() {
         root.AddComponent<InterfaceRoot>();
-        popupRoot.AddComponent<InterfaceRoot>()->sortingOrder = 1;
-        inset->Object().AddComponent<InterfaceRoot>()->sortingOrder = -1;
+        popupRoot.AddComponent<InterfaceRoot>()->SetSortingOrder(1);
+        inset->Object().AddComponent<InterfaceRoot>()->SetSortingOrder(-1);
         root.AddComponent<UiRect>();
         okImage->hit = false; // the button alone takes the presses
         hidden->Object().SetActive(false);
@@ -102,7 +102,7 @@ std::vector<SceneObject*> FreshOrder(const World& world) {
     for (const auto& o : world.Objects())
         if (auto* r = o->GetComponent<InterfaceRoot>(); r && r->ActiveAndEnabled()) roots.push_back(r);
     std::sort(roots.begin(), roots.end(), [](const InterfaceRoot* a, const InterfaceRoot* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
         return a->Object().Serial() < b->Object().Serial();
     });
     std::vector<SceneObject*> out;
@@ -293,11 +293,13 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
          },
          {}},
         {"an image added", [](Scene& s) { s.caption->Object().AddComponent<Image>(); }, {}},
-        {"a root added", [](Scene& s) { s.panel->Object().AddComponent<InterfaceRoot>()->sortingOrder = 2; }, {}},
+        {"a root added", [](Scene& s) { s.panel->Object().AddComponent<InterfaceRoot>()->SetSortingOrder(2); }, {}},
         {"an image disabled", [](Scene& s) { s.panelImage->SetEnabled(false); }, {}},
         {"a button disabled", [](Scene& s) { s.okButton->SetEnabled(false); }, {}},
         {"a root disabled", [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->SetEnabled(false); }, {}},
-        {"a root's sorting order", [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->sortingOrder = -1; }, {}},
+        {"a root's sorting order",
+         [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->SetSortingOrder(-1); },
+         {}},
         {"destroyed", [](Scene& s) { s.world.Destroy(s.ok->Object()); }, {}},
         {"created",
          [](Scene& s) {

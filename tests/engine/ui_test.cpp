@@ -71,7 +71,7 @@ struct Ui : ::testing::Test {
 
     SceneObject& MakeRoot(const std::string& name, int order) {
         SceneObject& o = world.CreateObject(name);
-        o.AddComponent<InterfaceRoot>()->sortingOrder = order;
+        o.AddComponent<InterfaceRoot>()->SetSortingOrder(order);
         return o;
     }
     UiRect& Rect(const std::string& name, SceneObject* parent, RectFields s = {}) {
@@ -239,10 +239,10 @@ TEST_F(Ui, RootsAreLaidOutInSortingOrderAsItChanges) {
     };
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
-    back.GetComponent<InterfaceRoot>()->sortingOrder = 3;
+    back.GetComponent<InterfaceRoot>()->SetSortingOrder(3);
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Front", "Back"}));
-    front.GetComponent<InterfaceRoot>()->sortingOrder = 3; // a tie: the older root first
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(3); // a tie: the older root first
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
 }
@@ -300,9 +300,9 @@ TEST_F(Ui, TopmostElementIsTheLastDrawn) {
 
     SceneObject& popup = Rect("Popup", &front, {}).Object();
     popup.AddComponent<Image>();
-    front.GetComponent<InterfaceRoot>()->sortingOrder = -1; // now below the other root
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(-1); // now below the other root
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &over);
-    front.GetComponent<InterfaceRoot>()->sortingOrder = 1;
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(1);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &popup);
     popup.SetActive(false);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &over);
@@ -629,7 +629,7 @@ TEST_F(Ui, InterfaceComponentsLoadFromSceneFiles) {
     EXPECT_FLOAT_EQ(scroll->decelerationRate, 0.5f);
     EXPECT_EQ(scroll->onValueChangedCalls.size(), 1u);
     ExpectRect(view->GetComponent<UiRect>()->ScreenRect(), {0, 0}, {1280, 200});
-    EXPECT_EQ(world.FindByPath("Interface")->GetComponent<InterfaceRoot>()->sortingOrder, 2);
+    EXPECT_EQ(world.FindByPath("Interface")->GetComponent<InterfaceRoot>()->SortingOrder(), 2);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), world.FindByPath("Interface/Ok"));
     EXPECT_EQ(world.InterfaceElementAt({640, 100}), nullptr); // the view's image is decoration
     EXPECT_EQ(world.FindByPath("Interface/Ok")->GetComponent<Button>()->pressedColor,

@@ -16,7 +16,7 @@ struct Interface : frontend_support::Stage {
 
     engine::SceneObject& MakeRoot(const std::string& name, int order) {
         auto& o = world.CreateObject(name);
-        o.AddComponent<engine::InterfaceRoot>()->sortingOrder = order;
+        o.AddComponent<engine::InterfaceRoot>()->SetSortingOrder(order);
         return o;
     }
     // An element with its lower left corner at `at` (design pixels from the bottom left).
@@ -171,7 +171,7 @@ TEST_F(Interface, TheInterfaceIsOverTheWorldAndRootsGoInTheirOrder) {
     auto& low = MakeRoot("Low", -1);
     Panel("Red", {150, 80}, {20, 20}, {1, 0, 0, 1}, &low);
     EXPECT_TRUE(Near(At(160, 90), kGreen));
-    low.GetComponent<engine::InterfaceRoot>()->sortingOrder = 5;
+    low.GetComponent<engine::InterfaceRoot>()->SetSortingOrder(5);
     EXPECT_TRUE(Near(At(160, 90), {255, 0, 0}));
     low.SetActive(false);
     EXPECT_TRUE(Near(At(160, 90), kGreen));

@@ -34,9 +34,14 @@ namespace engine {
 
 class InterfaceRoot : public Component {
 public:
-    int sortingOrder = 0;     // roots drawn in this order, above the world
+    // Roots are drawn in this order, above the world. A new order is told to the interface.
+    int SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order);
     void OnCreate() override; // makes the root known to the world's interface
-    static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder); }
+    static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder_); }
+
+private:
+    int sortingOrder_ = 0;
 };
 
 class UiRect : public Component {
