@@ -652,6 +652,10 @@ void World::TellContacts(const std::vector<ContactEvent>& events) {
 }
 
 void World::DispatchPointer() {
+    if (uiActions_.empty() && !input_.pressed && !input_.held && !input_.released) {
+        interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
+        return;
+    }
     std::vector<std::function<void()>> actions;
     if (!uiActions_.empty()) {
         actions.swap(uiActions_);

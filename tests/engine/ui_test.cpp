@@ -382,6 +382,21 @@ TEST_F(Ui, PressWithoutReleaseIsEndedBeforeTheNextPress) {
     EXPECT_EQ(trace, (std::vector<std::string>{"p:down", "p:up", "p:down", "p:up"}));
 }
 
+TEST_F(Ui, AFrameWithOnlyOneThingForThePointerStepDoesIt) {
+    // A frame without pointer input only lays out; each of these alone must still be seen.
+    SceneObject& pad = Rect("Pad", nullptr, {}).Object();
+    pad.AddComponent<Image>();
+    auto* probe = pad.AddComponent<PointerProbe>();
+    probe->trace = &trace;
+    world.QueueInterfaceAction([this] { trace.push_back("action"); });
+    Idle(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"action"}));
+    Pointer({640, 360}, true, false, false); // a press told without the pointer held
+    EXPECT_EQ(trace, (std::vector<std::string>{"action", "p:down"}));
+    Pointer({900, 100}, false, false, true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"action", "p:down", "p:up"}));
+}
+
 TEST_F(Ui, ButtonClicksOnlyWhenReleasedOverItAndInteractable) {
     struct Case {
         const char* name;
