@@ -43,8 +43,8 @@ public:
     void AddRoot(InterfaceRoot& root);
     // Told by scene objects and components of every change that can alter which objects
     // the layout visits or in what order: objects made or freed, re-parented, activated or
-    // deactivated, components enabled or disabled. The next layout then lists the
-    // interface afresh.
+    // deactivated, components enabled or disabled or added to a listed object, a root's
+    // sorting order. The next layout then lists the interface afresh.
     void NoteChange() { ++changes_; }
     // Told by a rectangle whose fields changed and by a listed object whose transform changed:
     // the next layout places it again.
