@@ -310,7 +310,7 @@ void SceneRenderer::DrawInterface(const engine::World& world, const Letterbox& b
     for (const auto& obj : world.Objects())
         if (obj->ActiveInHierarchy())
             if (auto* r = obj->GetComponent<engine::InterfaceRoot>(); r && r->Enabled()) roots.push_back(r);
-    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->SortingOrder() < b->SortingOrder(); });
     SDL_Rect screen = Round(box.Viewport());
     for (auto* r : roots) DrawElement(r->Object(), box, screen, true);
 }
@@ -361,7 +361,7 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     const bool turned = !(std::fabs(angle) < 1e-3f || std::fabs(angle - 360) < 1e-3f);
     // An image wholly outside its clip (off the screen, or out of its scroll view: a panel
     // waiting to fly in) is neither rasterised nor copied.
-    if (!Reaches(turned ? TurnedBounds(dst, ui.pivot) : dst, clip)) return;
+    if (!Reaches(turned ? TurnedBounds(dst, ui.Pivot()) : dst, clip)) return;
     TextureCache::Picture pic = textures_.Find(sprite.path, {out.w, out.h});
     if (!pic.texture) return;
     SDL_Texture* tex = pic.texture;
@@ -378,7 +378,7 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     // A turned image (a spinning wheel) turns about its pivot; the screen's y grows down.
     const float fullW = pic.exact ? static_cast<float>(pic.w) : out.w;
     const float fullH = pic.exact ? static_cast<float>(pic.h) : out.h;
-    SDL_FPoint pivot{fullW * ui.pivot.x, fullH * (1 - ui.pivot.y)};
+    SDL_FPoint pivot{fullW * ui.Pivot().x, fullH * (1 - ui.Pivot().y)};
     list_.CopyEx(tex, &src, dst, Rgba(c), -angle, pivot, SDL_FLIP_NONE);
 }
 

@@ -84,24 +84,18 @@ void InterfaceDispatcher::AddRoot(InterfaceRoot& root) {
     NoteChange();
 }
 
-void InterfaceDispatcher::Layout() {
-    if (ListUnchanged() && Lay(false)) return;
-    List();
-    Lay(true);
-}
-
-bool InterfaceDispatcher::ListUnchanged() const {
-    if (listedAt_ != changes_ || world_.ScreenSize() != listedScreen_) return false;
-    // Roots made, freed, enabled or activated were told; a new sorting order is seen here.
-    for (size_t i = 0; i < liveRoots_.size(); ++i)
-        if (liveRoots_[i]->sortingOrder != laidOrders_[i]) return false;
-    return true;
+void InterfaceDispatcher::LayoutChanged() {
+    if (!ListUnchanged()) {
+        List();
+        LayAll();
+    }
+    if (!marked_.empty()) LayMarked();
 }
 
 void InterfaceDispatcher::List() {
     items_.clear();
     nodes_.clear();
-    plain_.clear();
+    marked_.clear();
     hitFlags_.clear();
     std::erase_if(roots_, [](const CompRef<InterfaceRoot>& r) { return !r.Get(); });
     std::vector<InterfaceRoot*>& live = liveRoots_;
@@ -111,16 +105,16 @@ void InterfaceDispatcher::List() {
     // Serials are unique, so the order is total and a plain sort gives the one order there
     // is; the roots seldom change it, so mostly there is nothing to sort.
     auto drawnBefore = [](const InterfaceRoot* a, const InterfaceRoot* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
         return a->Object().Serial() < b->Object().Serial();
     };
     if (!std::is_sorted(live.begin(), live.end(), drawnBefore)) std::sort(live.begin(), live.end(), drawnBefore);
-    laidOrders_.clear();
     listedAt_ = changes_;
     listedScreen_ = world_.ScreenSize();
     for (InterfaceRoot* root : live) {
-        laidOrders_.push_back(root->sortingOrder);
-        Collect(root->Object(), AddNode(root->Object(), kNoParent, true, root->sortingOrder), root->sortingOrder);
+        uint32_t node = AddNode(root->Object(), kNoParent, true, root->SortingOrder());
+        Collect(root->Object(), kNoParent, root->SortingOrder()); // a root's children are placed on the screen
+        if (node != kNoParent) nodes_[node].end = static_cast<uint32_t>(nodes_.size());
     }
 }
 
@@ -128,23 +122,25 @@ void InterfaceDispatcher::Collect(SceneObject& obj, uint32_t placedIn, int sorti
     for (SceneObject* child : obj.Children()) {
         if (!child->ActiveInHierarchy()) continue;
         if (child->Parts().root) continue; // laid out as a root of its own
-        Collect(*child, AddNode(*child, placedIn, false, sortingOrder), sortingOrder);
+        // Below an object without a rectangle is the screen.
+        uint32_t node = AddNode(*child, placedIn, false, sortingOrder);
+        Collect(*child, node, sortingOrder);
+        if (node != kNoParent) nodes_[node].end = static_cast<uint32_t>(nodes_.size());
     }
 }
 
 uint32_t InterfaceDispatcher::AddNode(SceneObject& obj, uint32_t placedIn, bool root, int sortingOrder) {
     const SceneObject::InterfaceParts& parts = obj.Parts();
-    if (!parts.rect) {
-        plain_.push_back({&obj, obj.componentsVersion_});
-        return kNoParent; // below an object without a rectangle: the screen
-    }
+    // From now on a component added to it, or a move, is told.
+    obj.interfaceListed_ = true;
+    if (!parts.rect) return kNoParent;
     auto index = static_cast<uint32_t>(nodes_.size());
     Node& n = nodes_.emplace_back();
     n.object = &obj;
     n.rect = parts.rect;
+    n.rect->node_ = index;
     n.parent = placedIn;
     n.root = root;
-    n.components = obj.componentsVersion_;
     items_.push_back({&obj, n.rect, {}, sortingOrder});
     // A live button takes hits whatever the flags say; images and texts go by their flags,
     // which game code may flip at any time. Being enabled or active is told as a change.
@@ -158,48 +154,68 @@ uint32_t InterfaceDispatcher::AddNode(SceneObject& obj, uint32_t placedIn, bool 
                                                        : nullptr;
             if (flag) hitFlags_.push_back({flag, *flag, index});
         }
-    // A root covers the screen whatever its anchors say, and so do its children.
-    return root ? kNoParent : index;
+    return index;
 }
 
-bool InterfaceDispatcher::Lay(bool all) {
+void InterfaceDispatcher::Mark(const UiRect* rect) {
+    // Before a fresh listing nothing needs marking: it places every node.
+    if (listedAt_ != changes_ || !rect || rect->node_ >= nodes_.size()) return;
+    Node& n = nodes_[rect->node_];
+    if (n.rect != rect || n.marked) return; // listed before, not now; or marked already
+    n.marked = true;
+    marked_.push_back(rect->node_);
+}
+
+void InterfaceDispatcher::NoteMove(const SceneObject& obj) {
+    // Components added since the listing were told, so the parts found then still hold.
+    if (listedAt_ == changes_) Mark(obj.parts_.rect);
+}
+
+void SceneObject::NoteInterfaceMove() { world_->Interface().NoteMove(*this); }
+
+void UiRect::Changed() {
+    if (node_ != UINT32_MAX) GetWorld().Interface().NoteRect(*this);
+}
+
+void InterfaceDispatcher::LayAll() {
+    ++pass_;
+    const Placement screen = Placement::Screen(listedScreen_);
+    for (Node& n : nodes_) PlaceNode(n, n.parent == kNoParent ? screen : nodes_[n.parent].placed);
+    for (Node& n : nodes_) n.hits = TakesHits(n.object->Parts());
+    for (HitFlag& f : hitFlags_) f.seen = *f.flag;
+    ListHits();
+    // What the writes above marked was placed after them, but for a root of its own that hangs
+    // below a moved object and was placed before it.
+    std::erase_if(marked_, [&](uint32_t i) { return !nodes_[i].marked; });
+}
+
+void InterfaceDispatcher::LayMarked() {
     ++pass_;
     const Placement screen = Placement::Screen(listedScreen_);
     auto parentOf = [&](const Node& n) -> const Placement& {
         return n.parent == kNoParent ? screen : nodes_[n.parent].placed;
     };
-    if (all) {
-        for (Node& n : nodes_) PlaceNode(n, parentOf(n));
-    } else {
-        bool moved = false; // whether a placement changed in this pass, which its children follow
-        for (Node& n : nodes_) {
-            const SceneObject& o = *n.object;
-            // Unchanged inputs give the placement and position it has: nothing to redo.
-            uint64_t diff =
-                (o.componentsVersion_ ^ n.components) | (o.transformVersion_ ^ n.transform) | n.fields.Diff(*n.rect);
-            if (diff == 0 && (!moved || n.parent == kNoParent || nodes_[n.parent].movedInPass != pass_)) continue;
-            if (o.componentsVersion_ != n.components) return false;
-            moved = PlaceNode(n, parentOf(n)) || moved;
+    // The layout's own writes mark the nodes below the written ones, which come later in
+    // the drawing order, and so are placed later in the same round; a root of its own
+    // below a written object may come earlier, and is placed in the next round. Marks only
+    // go down the hierarchy, so the rounds end; the cap is a guard.
+    for (int round = 0; round < 64 && !marked_.empty(); ++round) {
+        marking_.swap(marked_);
+        marked_.clear();
+        if (marking_.size() > 1) std::sort(marking_.begin(), marking_.end());
+        for (uint32_t i : marking_) {
+            Node& n = nodes_[i];
+            if (!n.marked) continue; // placed already, below another one this round
+            if (!PlaceNode(n, parentOf(n))) continue;
+            // Its placement changed: the nodes placed in it, and in those that change, follow.
+            for (uint32_t j = i + 1; j < n.end; ++j) {
+                Node& c = nodes_[j];
+                if (c.marked || (c.parent != kNoParent && nodes_[c.parent].movedInPass == pass_))
+                    PlaceNode(c, parentOf(c));
+            }
         }
+        marking_.clear();
     }
-    for (const PlainNode& p : plain_)
-        if (p.object->componentsVersion_ != p.components) return false;
-    bool hitsChanged = all;
-    if (all) {
-        for (Node& n : nodes_) n.hits = TakesHits(n.object->Parts());
-        for (HitFlag& f : hitFlags_) f.seen = *f.flag;
-    } else {
-        for (HitFlag& f : hitFlags_) {
-            if (*f.flag == f.seen) continue;
-            f.seen = *f.flag;
-            Node& n = nodes_[f.node];
-            bool hits = TakesHits(n.object->Parts());
-            hitsChanged = hitsChanged || hits != n.hits;
-            n.hits = hits;
-        }
-    }
-    if (hitsChanged) ListHits();
-    return true;
 }
 
 bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
@@ -216,8 +232,8 @@ bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
             Vec3 now = o.Position();
             Vec2 want = placed.ToScreen(PivotPoint(rect, placed));
             auto back = [](float d, float s) { return s != 0 ? d / s : 0.0f; };
-            rect.anchoredPosition.x += back(now.x - want.x, parent.scale.x);
-            rect.anchoredPosition.y += back(now.y - want.y, parent.scale.y);
+            rect.anchoredPosition_.x += back(now.x - want.x, parent.scale.x);
+            rect.anchoredPosition_.y += back(now.y - want.y, parent.scale.y);
             placed = Place(rect, o, parent);
         }
         at = placed.ToScreen(PivotPoint(rect, placed));
@@ -227,13 +243,25 @@ bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
         o.SetPosition({at.x, at.y, cur.z});
     rect.laidLocal_ = o.LocalPosition();
     rect.laidOut_ = true;
-    n.transform = o.TransformVersion();
-    n.fields = RectFields::Of(rect);
+    n.marked = false; // after the write above, which marks it
     items_[static_cast<size_t>(&n - nodes_.data())].screen = n.root ? parent.rect : placed.ScreenRect();
     if (placed == n.placed) return false;
     n.placed = placed;
     n.movedInPass = pass_;
     return true;
+}
+
+void InterfaceDispatcher::RefreshHits() {
+    bool changed = false;
+    for (HitFlag& f : hitFlags_) {
+        if (*f.flag == f.seen) continue;
+        f.seen = *f.flag;
+        Node& n = nodes_[f.node];
+        bool hits = TakesHits(n.object->Parts());
+        changed = changed || hits != n.hits;
+        n.hits = hits;
+    }
+    if (changed) ListHits();
 }
 
 void InterfaceDispatcher::ListHits() {
@@ -244,6 +272,7 @@ void InterfaceDispatcher::ListHits() {
 
 SceneObject* InterfaceDispatcher::ElementAt(Vec2 screen) {
     Layout();
+    RefreshHits();
     for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
         if (items_[*it].screen.Contains(screen)) return items_[*it].object;
     return nullptr;

@@ -2,13 +2,14 @@
 // The world's interface: lays out interface objects below their roots, finds the element
 // under the pointer and routes pointer presses, drags and releases to interface handlers
 // (and drag events to world objects with an EventTrigger whose collider was pressed).
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "engine/handles.hpp"
 #include "engine/math.hpp"
 #include "engine/ui.hpp"
+#include "engine/world.hpp"
 
 namespace engine {
 
@@ -42,15 +43,22 @@ public:
     void AddRoot(InterfaceRoot& root);
     // Told by scene objects and components of every change that can alter which objects
     // the layout visits or in what order: objects made or freed, re-parented, activated or
-    // deactivated, components enabled or disabled. The next layout then lists the
-    // interface afresh.
+    // deactivated, components enabled or disabled or added to a listed object, a root's
+    // sorting order. The next layout then lists the interface afresh.
     void NoteChange() { ++changes_; }
+    // Told by a rectangle whose fields changed and by a listed object whose transform changed:
+    // the next layout places it again.
+    void NoteRect(const UiRect& rect) { Mark(&rect); }
+    void NoteMove(const SceneObject& obj);
 
     // Writes every interface object's world position (its pivot on the screen) and lists
     // the objects in drawing order. Only what changed since the last layout is redone: an
     // object whose rectangle fields, transform and parent's placement are as they were
-    // keeps its placement, and an unchanged interface keeps its lists.
-    void Layout();
+    // keeps its placement, and an unchanged interface keeps its lists and costs a few
+    // compares.
+    void Layout() {
+        if (listedAt_ != changes_ || !SameScreen() || !marked_.empty()) LayoutChanged();
+    }
     const std::vector<InterfaceItem>& Items() const { return items_; }
     // The topmost element that takes pointer hits at a screen point (lays out first).
     SceneObject* ElementAt(Vec2 screen);
@@ -77,26 +85,6 @@ private:
         bool clickable = true;
     };
 
-    // What a rectangle's placement is worked out from, besides its parent's placement and
-    // its object's transform: its fields, bit for bit (a field that reads the same bits
-    // gives the same placement, even when it is not a number).
-    struct RectFields {
-        uint64_t bits[5]{};
-        static RectFields Of(const UiRect& r) {
-            RectFields f;
-            const Vec2* fields[5] = {&r.anchorMin, &r.anchorMax, &r.pivot, &r.anchoredPosition, &r.sizeDelta};
-            static_assert(sizeof(Vec2) == sizeof(uint64_t));
-            for (int i = 0; i < 5; ++i) std::memcpy(&f.bits[i], fields[i], sizeof(Vec2));
-            return f;
-        }
-        // Zero when `r` holds these fields.
-        uint64_t Diff(const UiRect& r) const {
-            RectFields now = Of(r);
-            uint64_t diff = 0;
-            for (int i = 0; i < 5; ++i) diff |= now.bits[i] ^ bits[i];
-            return diff;
-        }
-    };
     static constexpr uint32_t kNoParent = UINT32_MAX;
     // One object with a rectangle that the layout visits, in drawing order (a parent before
     // its children, as items_), with what its last placement was worked out from.
@@ -104,18 +92,12 @@ private:
         SceneObject* object = nullptr;
         UiRect* rect = nullptr;
         uint32_t parent = kNoParent; // the node it is placed in; none: on the screen
+        uint32_t end = 0;            // one past the last node below it in the hierarchy
         bool root = false;
         bool hits = false;
-        uint64_t components = 0;  // its object's component list version
-        uint64_t transform = 0;   // its object's transform version after the layout wrote it
-        RectFields fields;        // its rectangle's fields as last laid out
+        bool marked = false;      // its rectangle or transform changed since it was placed
         Placement placed;         // what its children are placed in
         uint64_t movedInPass = 0; // the pass that changed `placed`
-    };
-    // An object without a rectangle that the layout visits: it could gain one.
-    struct PlainNode {
-        SceneObject* object;
-        uint64_t components;
     };
     // The hit flag of an image or text on a node that takes hits by its flags alone (it has
     // no live button), as last seen.
@@ -125,17 +107,25 @@ private:
         uint32_t node;
     };
 
-    bool ListUnchanged() const;
+    bool SameScreen() const;
+    bool ListUnchanged() const { return listedAt_ == changes_ && SameScreen(); }
+    void LayoutChanged();
     void List();
     // Lists the objects below `obj`, whose children are placed in node `placedIn`.
     void Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder);
-    // Lists one object; returns the node its children are placed in.
+    // Lists one object; returns its node, or kNoParent when it has no rectangle.
     uint32_t AddNode(SceneObject& obj, uint32_t placedIn, bool root, int sortingOrder);
-    // Lays out the listed nodes: every one, or only those whose inputs changed. False when a
-    // node's components changed, so the list must be made afresh.
-    bool Lay(bool all);
+    // Places every listed node.
+    void LayAll();
+    // Places the marked nodes again, and below each one whose placement changed the nodes
+    // placed in it.
+    void LayMarked();
     // Places one node in its parent's placement; true when the placement changed.
     bool PlaceNode(Node& node, const Placement& parent);
+    // Marks the node of `rect` to be placed again, if it is listed now.
+    void Mark(const UiRect* rect);
+    // Brings the hit list up to date with the hit flags, which game code may flip at any time.
+    void RefreshHits();
     void ListHits();
     void Begin(SceneObject& element, Vec2 screen, bool onInterface);
     SceneObject* Nearest(SceneObject* from, Kind kind, bool onInterface) const;
@@ -148,16 +138,20 @@ private:
     std::vector<CompRef<InterfaceRoot>> roots_;
     std::vector<InterfaceRoot*> liveRoots_; // kept between layouts so a layout allocates nothing
     std::vector<InterfaceItem> items_;
-    std::vector<size_t> hits_; // items that take pointer hits, in drawing order
-    std::vector<Node> nodes_;  // one for each entry of items_
-    std::vector<PlainNode> plain_;
+    std::vector<size_t> hits_;               // items that take pointer hits, in drawing order
+    std::vector<Node> nodes_;                // one for each entry of items_
+    std::vector<uint32_t> marked_, marking_; // nodes to place again, and the ones being placed
     std::vector<HitFlag> hitFlags_;
-    std::vector<int> laidOrders_; // the live roots' sorting orders when listed
     uint64_t changes_ = 1;
     uint64_t listedAt_ = 0; // changes_ when the nodes were listed
     Vec2 listedScreen_{};
     uint64_t pass_ = 0;
     PressState press_;
 };
+
+// Bit for bit: the same bits are the same screen.
+inline bool InterfaceDispatcher::SameScreen() const {
+    return std::bit_cast<uint64_t>(world_.ScreenSize()) == std::bit_cast<uint64_t>(listedScreen_);
+}
 
 } // namespace engine

@@ -25,18 +25,19 @@ UiRect::Rect Placement::ScreenRect() const {
 }
 
 Vec2 PivotPoint(const UiRect& rect, const Placement& placed) {
-    return placed.rect.min + Mul(placed.rect.Size(), rect.pivot);
+    return placed.rect.min + Mul(placed.rect.Size(), rect.Pivot());
 }
 
 Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent) {
     Vec2 size = parent.rect.Size();
-    Vec2 amin = parent.rect.min + Mul(size, r.anchorMin);
-    Vec2 amax = parent.rect.min + Mul(size, r.anchorMax);
+    const Vec2 pivot = r.Pivot();
+    Vec2 amin = parent.rect.min + Mul(size, r.AnchorMin());
+    Vec2 amax = parent.rect.min + Mul(size, r.AnchorMax());
     Vec2 span = amax - amin;
-    Vec2 own = span + r.sizeDelta;
-    Vec2 pivotAt = amin + Mul(span, r.pivot) + r.anchoredPosition;
+    Vec2 own = span + r.SizeDelta();
+    Vec2 pivotAt = amin + Mul(span, pivot) + r.AnchoredPosition();
     Placement out;
-    out.rect = {pivotAt - Mul(own, r.pivot), pivotAt + Mul(own, Vec2{1 - r.pivot.x, 1 - r.pivot.y})};
+    out.rect = {pivotAt - Mul(own, pivot), pivotAt + Mul(own, Vec2{1 - pivot.x, 1 - pivot.y})};
     // Scaling about the pivot: screen = parent(pivot + s * (p - pivot)).
     Vec3 ls = obj.LocalScale();
     Vec2 s{ls.x, ls.y};
@@ -63,6 +64,12 @@ void UiRect::OnCreate() { GetWorld().Interface().NoteChange(); }
 
 void InterfaceRoot::OnCreate() { GetWorld().Interface().AddRoot(*this); }
 
+void InterfaceRoot::SetSortingOrder(int order) {
+    if (order == sortingOrder_) return;
+    sortingOrder_ = order;
+    GetWorld().Interface().NoteChange(); // the roots are listed in a new order
+}
+
 void EventTrigger::Send(TriggerEvent type, BaseEventData& data) {
     size_t n = triggers.size();
     for (size_t i = 0; i < n && i < triggers.size(); ++i) {
@@ -83,7 +90,7 @@ UiRect::Rect ScrollView::ViewRect() const {
 Vec2 ScrollView::Clamped(const UiRect& c, Vec2 position) const {
     UiRect::Rect cr = c.ScreenRect();
     UiRect::Rect v = ViewRect();
-    Vec2 shift = position - c.anchoredPosition;
+    Vec2 shift = position - c.AnchoredPosition();
     auto correction = [](float cmin, float cmax, float vmin, float vmax, float pivot) {
         float csize = cmax - cmin, vsize = vmax - vmin;
         if (csize < vsize) return vmin + (vsize - csize) * pivot - cmin;
@@ -91,8 +98,8 @@ Vec2 ScrollView::Clamped(const UiRect& c, Vec2 position) const {
         if (cmax < vmax) return vmax - cmax;
         return 0.0f;
     };
-    if (horizontal) position.x += correction(cr.min.x + shift.x, cr.max.x + shift.x, v.min.x, v.max.x, c.pivot.x);
-    if (vertical) position.y += correction(cr.min.y + shift.y, cr.max.y + shift.y, v.min.y, v.max.y, c.pivot.y);
+    if (horizontal) position.x += correction(cr.min.x + shift.x, cr.max.x + shift.x, v.min.x, v.max.x, c.Pivot().x);
+    if (vertical) position.y += correction(cr.min.y + shift.y, cr.max.y + shift.y, v.min.y, v.max.y, c.Pivot().y);
     return position;
 }
 
@@ -115,7 +122,7 @@ void ScrollView::BeginDrag(const PointerEventData& data) {
     dragging_ = true;
     velocity = {0, 0};
     dragPointer_ = data.position;
-    dragContent_ = c->anchoredPosition;
+    dragContent_ = c->AnchoredPosition();
 }
 
 void ScrollView::Drag(const PointerEventData& data) {
@@ -125,7 +132,7 @@ void ScrollView::Drag(const PointerEventData& data) {
     Vec2 pos = dragContent_;
     if (horizontal) pos.x += off.x;
     if (vertical) pos.y += off.y;
-    c->anchoredPosition = clamp ? Clamped(*c, pos) : pos;
+    c->SetAnchoredPosition(clamp ? Clamped(*c, pos) : pos);
 }
 
 void ScrollView::EndDrag(const PointerEventData&) { dragging_ = false; }
@@ -133,7 +140,7 @@ void ScrollView::EndDrag(const PointerEventData&) { dragging_ = false; }
 void ScrollView::OnDisabled() { dragging_ = false; }
 
 void ScrollView::OnFirstFrame() {
-    if (const UiRect* c = content.Get()) lastContent_ = prevContent_ = c->anchoredPosition;
+    if (const UiRect* c = content.Get()) lastContent_ = prevContent_ = c->AnchoredPosition();
 }
 
 void ScrollView::OnFrame() {
@@ -142,7 +149,7 @@ void ScrollView::OnFrame() {
     UiRect* c = content.Get();
     if (!c) return;
     float dt = static_cast<float>(std::min(GetWorld().Time().unscaledDelta, Clock::kMaxFrame));
-    Vec2 pos = c->anchoredPosition;
+    Vec2 pos = c->AnchoredPosition();
     if (!dragging_) {
         if (!inertia) {
             velocity = {0, 0};
@@ -164,7 +171,7 @@ void ScrollView::OnFrame() {
             if (std::fabs(k.y - pos.y) > kClampSlack) velocity.y = 0;
             pos = k;
         }
-        c->anchoredPosition = pos;
+        c->SetAnchoredPosition(pos);
     } else if (dt > 0) {
         // While dragged, the velocity follows the content's own movement, smoothed.
         Vec2 moved = (pos - prevContent_) * (1 / dt);

@@ -196,6 +196,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
     obj.components_.push_back(std::move(comp));
     ++obj.componentsVersion_;
     ++lookupVersion_;
+    if (obj.interfaceListed_) interface_->NoteChange(); // it may gain a rectangle or what takes hits
     if (obj.staged_ || obj.template_) return c;
     Enlist(c);
     if (obj.activeInHierarchy_) {
@@ -733,6 +734,10 @@ void World::ReleasePointer() {
 
 // Most frames have no queued event, press or release: those parts are out of line.
 void World::DispatchPointer() {
+    if (uiActions_.empty() && !input_.pressed && !input_.held && !input_.released) {
+        interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
+        return;
+    }
     const bool ranActions = !uiActions_.empty() && RunInterfaceActions();
     interface_->Layout();
     if (input_.pressed) PressPointer();

@@ -30,7 +30,7 @@ void LevelSelection::LoadScene(std::string name) {
 
 float ScrollSanp::AnchoredX(const engine::Button& button) {
     auto* rect = button.GetComponent<engine::UiRect>();
-    return rect ? rect->anchoredPosition.x : button.Object().LocalPosition().x;
+    return rect ? rect->AnchoredPosition().x : button.Object().LocalPosition().x;
 }
 
 void ScrollSanp::OnFirstFrame() {
@@ -47,7 +47,7 @@ void ScrollSanp::OnFrame() {
     if (_Bttn.empty()) return;
     _distance.resize(_Bttn.size());
     engine::UiRect* centre = _center.Get();
-    float centreX = centre ? centre->anchoredPosition.x : 0;
+    float centreX = centre ? centre->AnchoredPosition().x : 0;
     for (size_t i = 0; i < _Bttn.size(); ++i) {
         engine::Button* button = _Bttn[i].Get();
         _distance[i] =
@@ -62,9 +62,9 @@ void ScrollSanp::OnFrame() {
     }
     if (!isRunning)
         if (engine::UiRect* panel = ScrollPanel.Get()) {
-            float x = panel->anchoredPosition.x;
+            engine::Vec2 at = panel->AnchoredPosition();
             float target = -static_cast<float>(bttnDistance) * static_cast<float>(minButtonNum);
-            panel->anchoredPosition.x = x + (target - x) * std::min(1.0f, 5 * dt);
+            panel->SetAnchoredPosition({at.x + (target - at.x) * std::min(1.0f, 5 * dt), at.y});
         }
 }
 

@@ -10,10 +10,9 @@ namespace Brimlow {
 namespace {
 
 void Stretch(engine::UiRect& rect) {
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
-    rect.sizeDelta = {0, 0};
-    rect.anchoredPosition = {0, 0};
+    rect.SetAnchors({0, 0}, {1, 1});
+    rect.SetSizeDelta({0, 0});
+    rect.SetAnchoredPosition({0, 0});
 }
 
 } // namespace
@@ -51,16 +50,15 @@ engine::SceneObject& LocalAdService::Panel(const std::string& name, engine::Scen
 void LocalAdService::Build() {
     engine::SceneObject& root = Object();
     if (!root.GetComponent<engine::InterfaceRoot>())
-        root.AddComponent<engine::InterfaceRoot>()->sortingOrder = kSortingOrder;
+        root.AddComponent<engine::InterfaceRoot>()->SetSortingOrder(kSortingOrder);
     if (!root.GetComponent<engine::UiRect>()) Stretch(*root.AddComponent<engine::UiRect>());
 
     engine::SceneObject& banner = Panel("AdBanner", root, AdArt::kBanner);
     auto* strip = banner.GetComponent<engine::UiRect>();
-    strip->anchorMin = {0, 1};
-    strip->anchorMax = {1, 1};
-    strip->pivot = {0.5f, 1};
-    strip->anchoredPosition = {0, 0};
-    strip->sizeDelta = {0, BannerHeight(GetWorld().ScreenSize().y)};
+    strip->SetAnchors({0, 1}, {1, 1});
+    strip->SetPivot({0.5f, 1});
+    strip->SetAnchoredPosition({0, 0});
+    strip->SetSizeDelta({0, BannerHeight(GetWorld().ScreenSize().y)});
     banner_ = banner.Ref();
 
     engine::SceneObject& card = Panel("AdInterstitial", root, AdArt::kCard);
@@ -68,10 +66,10 @@ void LocalAdService::Build() {
     engine::SceneObject& close = Panel("AdClose", card, AdArt::kClose);
     close.SetActive(true); // shown with the card
     auto* corner = close.GetComponent<engine::UiRect>();
-    corner->anchorMin = corner->anchorMax = {1, 1};
-    corner->pivot = {1, 1};
-    corner->anchoredPosition = {-24, -24};
-    corner->sizeDelta = {kCloseButtonSize, kCloseButtonSize};
+    corner->SetAnchors({1, 1}, {1, 1});
+    corner->SetPivot({1, 1});
+    corner->SetAnchoredPosition({-24, -24});
+    corner->SetSizeDelta({kCloseButtonSize, kCloseButtonSize});
     auto* button = close.AddComponent<engine::Button>();
     engine::BoundCall call;
     call.target = RefAs<engine::Component>();
@@ -95,7 +93,7 @@ void LocalAdService::ShowBanner() {
     if (AdsOff()) return;
     if (engine::SceneObject* banner = banner_.Get()) {
         // The strip follows the screen it is shown on.
-        banner->GetComponent<engine::UiRect>()->sizeDelta = {0, BannerHeight(GetWorld().ScreenSize().y)};
+        banner->GetComponent<engine::UiRect>()->SetSizeDelta({0, BannerHeight(GetWorld().ScreenSize().y)});
         banner->SetActive(true);
     }
 }

@@ -43,9 +43,10 @@ ComponentRegistry& CacheRegistry() {
     return r;
 }
 
-// A small interface: a panel with a label and a button (which has a caption), an object
-// without a rectangle holding a badge, a hidden note with a tip (which lays out when it
-// wakes) holding a line of text, and a popup on a second root.
+// A small interface: a panel with a label and a button (which has a caption and, as a root
+// of its own drawn below the rest, an inset with a mark), an object without a rectangle
+// holding a badge, a hidden note with a tip (which lays out when it wakes) holding a line
+// of text, and a popup on a second root.
 struct Scene {
     World world{CacheRegistry(), WorldConfig{}};
     SceneObject& root = world.CreateObject("Interface");
@@ -56,6 +57,8 @@ struct Scene {
     UiRect* label = Rect("Label", panel->Object(), {0, 0}, {1, 1}, {0, 0}, {-20, -20});
     UiRect* ok = Rect("Ok", panel->Object(), {1, 0}, {1, 0}, {-60, 40}, {80, 40});
     UiRect* caption = Rect("Caption", ok->Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    UiRect* inset = Rect("Inset", ok->Object(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    UiRect* insetMark = Rect("InsetMark", inset->Object(), {0, 1}, {0, 1}, {40, -40}, {40, 40});
     SceneObject& plain = world.CreateObject("Plain", &root);
     UiRect* badge = Rect("Badge", plain, {1, 1}, {1, 1}, {-50, -50}, {60, 60});
     UiRect* hidden = Rect("Hidden", root, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 200});
@@ -70,10 +73,12 @@ struct Scene {
     Image* hiddenImage = hidden->Object().AddComponent<Image>();
     Image* tipTextImage = tipText->Object().AddComponent<Image>();
     Image* sheetImage = sheet->Object().AddComponent<Image>();
+    Image* insetMarkImage = insetMark->Object().AddComponent<Image>();
 
     Scene() {
         root.AddComponent<InterfaceRoot>();
-        popupRoot.AddComponent<InterfaceRoot>()->sortingOrder = 1;
+        popupRoot.AddComponent<InterfaceRoot>()->SetSortingOrder(1);
+        inset->Object().AddComponent<InterfaceRoot>()->SetSortingOrder(-1);
         root.AddComponent<UiRect>();
         okImage->hit = false; // the button alone takes the presses
         hidden->Object().SetActive(false);
@@ -83,10 +88,10 @@ struct Scene {
     UiRect* Rect(const char* name, SceneObject& parent, Vec2 amin, Vec2 amax, Vec2 pos, Vec2 size) {
         SceneObject& o = world.CreateObject(name, &parent);
         auto* r = o.AddComponent<UiRect>();
-        r->anchorMin = amin;
-        r->anchorMax = amax;
-        r->anchoredPosition = pos;
-        r->sizeDelta = size;
+        r->SetAnchorMin(amin);
+        r->SetAnchorMax(amax);
+        r->SetAnchoredPosition(pos);
+        r->SetSizeDelta(size);
         return r;
     }
 };
@@ -97,7 +102,7 @@ std::vector<SceneObject*> FreshOrder(const World& world) {
     for (const auto& o : world.Objects())
         if (auto* r = o->GetComponent<InterfaceRoot>(); r && r->ActiveAndEnabled()) roots.push_back(r);
     std::sort(roots.begin(), roots.end(), [](const InterfaceRoot* a, const InterfaceRoot* b) {
-        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        if (a->SortingOrder() != b->SortingOrder()) return a->SortingOrder() < b->SortingOrder();
         return a->Object().Serial() < b->Object().Serial();
     });
     std::vector<SceneObject*> out;
@@ -149,7 +154,7 @@ void ExpectFreshLayout(World& world, std::vector<Vec2> probes) {
         ExpectNear(items[i].screen.min, want.min);
         ExpectNear(items[i].screen.max, want.max);
         Vec3 p = o.Position();
-        ExpectNear({p.x, p.y}, want.min + Vec2{want.Size().x * rect->pivot.x, want.Size().y * rect->pivot.y});
+        ExpectNear({p.x, p.y}, want.min + Vec2{want.Size().x * rect->Pivot().x, want.Size().y * rect->Pivot().y});
         probes.push_back(Centre(want));
     }
     probes.push_back({1, 1});
@@ -178,27 +183,50 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
     const Case cases[] = {
         {"anchored position written",
          [](Scene& s) {
-             s.panel->anchoredPosition = {350, 260};
+             s.panel->SetAnchoredPosition({350, 260});
          },
          {}},
         {"size written, the pivot stays put",
          [](Scene& s) {
-             s.panel->sizeDelta = {600, 300};
+             s.panel->SetSizeDelta({600, 300});
          },
          {}},
         {"anchor min written",
          [](Scene& s) {
-             s.label->anchorMin = {0.5f, 0};
+             s.label->SetAnchorMin({0.5f, 0});
          },
          {}},
         {"anchor max written",
          [](Scene& s) {
-             s.caption->anchorMax = {0.5f, 0.5f};
+             s.caption->SetAnchorMax({0.5f, 0.5f});
          },
          {}},
         {"pivot written",
          [](Scene& s) {
-             s.ok->pivot = {0, 0};
+             s.ok->SetPivot({0, 0});
+         },
+         {}},
+        {"anchors written together",
+         [](Scene& s) {
+             s.ok->SetAnchors({0, 0}, {0.5f, 1});
+         },
+         {}},
+        {"a rectangle of a root of its own written",
+         [](Scene& s) {
+             s.insetMark->SetSizeDelta({80, 20});
+         },
+         {}},
+        {"written, and the listing changed in the same frame",
+         [](Scene& s) {
+             s.panel->SetAnchoredPosition({350, 260});
+             s.badge->Object().SetParent(&s.ok->Object());
+             s.label->SetPivot({1, 1});
+         },
+         {}},
+        {"written, then destroyed",
+         [](Scene& s) {
+             s.caption->SetSizeDelta({10, 10});
+             s.world.Destroy(s.caption->Object());
          },
          {}},
         {"a parent moved from outside",
@@ -206,7 +234,7 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
              s.panel->Object().SetPosition({700, 400, 0});
          },
          [](Scene& s) {
-             ExpectNear(s.panel->anchoredPosition, {700, 400});
+             ExpectNear(s.panel->AnchoredPosition(), {700, 400});
              EXPECT_EQ(s.panel->Object().Position(), (Vec3{700, 400, 0}));
          }},
         {"a leaf moved from outside",
@@ -236,6 +264,17 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
              s.root.SetPosition({-30, 20, 0});
          },
          {}},
+        {"a root of its own moved with the element it hangs below",
+         [](Scene& s) {
+             s.ok->Object().SetPosition({900, 500, 0});
+         },
+         [](Scene& s) {
+             ExpectNear(s.ok->AnchoredPosition(), {400, 400}); // from (440, 140) at (-60, 40)
+             Vec3 inset = s.inset->Object().Position();
+             ExpectNear({inset.x, inset.y}, {640, 360}); // a root's pivot stays on the screen's
+         }},
+        {"a component other than a rectangle added", [](Scene& s) { s.label->Object().AddComponent<Button>(); },
+         [](Scene& s) { EXPECT_EQ(s.world.InterfaceElementAt(Centre(s.label->ScreenRect())), &s.label->Object()); }},
         {"deactivated", [](Scene& s) { s.ok->Object().SetActive(false); }, {}},
         {"a parent deactivated", [](Scene& s) { s.panel->Object().SetActive(false); }, {}},
         {"activated", [](Scene& s) { s.hidden->Object().SetActive(true); },
@@ -250,20 +289,22 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
         {"re-parented to the other root", [](Scene& s) { s.panel->Object().SetParent(&s.popupRoot); }, {}},
         {"a rectangle added to a plain parent",
          [](Scene& s) {
-             s.plain.AddComponent<UiRect>()->sizeDelta = {0, 0};
+             s.plain.AddComponent<UiRect>()->SetSizeDelta({0, 0});
          },
          {}},
         {"an image added", [](Scene& s) { s.caption->Object().AddComponent<Image>(); }, {}},
-        {"a root added", [](Scene& s) { s.panel->Object().AddComponent<InterfaceRoot>()->sortingOrder = 2; }, {}},
+        {"a root added", [](Scene& s) { s.panel->Object().AddComponent<InterfaceRoot>()->SetSortingOrder(2); }, {}},
         {"an image disabled", [](Scene& s) { s.panelImage->SetEnabled(false); }, {}},
         {"a button disabled", [](Scene& s) { s.okButton->SetEnabled(false); }, {}},
         {"a root disabled", [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->SetEnabled(false); }, {}},
-        {"a root's sorting order", [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->sortingOrder = -1; }, {}},
+        {"a root's sorting order",
+         [](Scene& s) { s.popupRoot.GetComponent<InterfaceRoot>()->SetSortingOrder(-1); },
+         {}},
         {"destroyed", [](Scene& s) { s.world.Destroy(s.ok->Object()); }, {}},
         {"created",
          [](Scene& s) {
              SceneObject& o = s.world.CreateObject("New", &s.panel->Object());
-             o.AddComponent<UiRect>()->anchoredPosition = {-120, 0};
+             o.AddComponent<UiRect>()->SetAnchoredPosition({-120, 0});
              o.AddComponent<Image>();
          },
          [](Scene& s) {
@@ -309,7 +350,9 @@ TEST(LayoutCache, ChangesMadeOneAfterAnotherAreEachSeen) {
     // between, as a game's carousel rescales and slides its items every frame.
     Scene s;
     const std::function<void()> steps[] = {
-        [&] { s.panel->anchoredPosition.x += 40; },
+        [&] {
+            s.panel->SetAnchoredPosition(s.panel->AnchoredPosition() + Vec2{40, 0});
+        },
         [] {},
         [&] {
             s.panel->Object().SetLocalScale({1.2f, 1.2f, 1});
@@ -319,9 +362,11 @@ TEST(LayoutCache, ChangesMadeOneAfterAnotherAreEachSeen) {
         },
         [] {},
         [&] {
-            s.ok->sizeDelta = {120, 60};
+            s.ok->SetSizeDelta({120, 60});
         },
-        [&] { s.panel->anchoredPosition.x -= 40; },
+        [&] {
+            s.panel->SetAnchoredPosition(s.panel->AnchoredPosition() + Vec2{-40, 0});
+        },
         [&] {
             s.caption->Object().SetPosition({400, 120, 0});
         },

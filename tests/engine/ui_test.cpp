@@ -71,17 +71,17 @@ struct Ui : ::testing::Test {
 
     SceneObject& MakeRoot(const std::string& name, int order) {
         SceneObject& o = world.CreateObject(name);
-        o.AddComponent<InterfaceRoot>()->sortingOrder = order;
+        o.AddComponent<InterfaceRoot>()->SetSortingOrder(order);
         return o;
     }
     UiRect& Rect(const std::string& name, SceneObject* parent, RectFields s = {}) {
         SceneObject& o = world.CreateObject(name, parent ? parent : &root);
         auto* r = o.AddComponent<UiRect>();
-        r->anchorMin = s.anchorMin;
-        r->anchorMax = s.anchorMax;
-        r->pivot = s.pivot;
-        r->anchoredPosition = s.pos;
-        r->sizeDelta = s.size;
+        r->SetAnchorMin(s.anchorMin);
+        r->SetAnchorMax(s.anchorMax);
+        r->SetPivot(s.pivot);
+        r->SetAnchoredPosition(s.pos);
+        r->SetSizeDelta(s.size);
         return *r;
     }
     Button& MakeButton(const std::string& name, SceneObject* parent, RectFields s, ClickCounter*& counter) {
@@ -195,14 +195,14 @@ TEST_F(Ui, LayoutFollowsAnchoredPositionAndTakesOverPositionsSetFromOutside) {
     world.Frame(kFrame);
     EXPECT_EQ(label.Object().Position(), (Vec3{110, 110, 0}));
 
-    panel.anchoredPosition = {300, 100};
+    panel.SetAnchoredPosition({300, 100});
     world.Frame(kFrame);
     EXPECT_EQ(label.Object().Position(), (Vec3{310, 110, 0}));
 
     // Game code (or a tween) moving the object moves its anchored position with it.
     label.Object().SetPosition({400, 150, 0});
     world.Frame(kFrame);
-    EXPECT_EQ(label.anchoredPosition, (Vec2{100, 50}));
+    EXPECT_EQ(label.AnchoredPosition(), (Vec2{100, 50}));
     EXPECT_EQ(label.Object().Position(), (Vec3{400, 150, 0}));
     ExpectRect(label.ScreenRect(), {400, 150}, {450, 170});
 }
@@ -214,7 +214,7 @@ TEST_F(Ui, ComponentsAddedAfterALayoutTakePartInTheNext) {
     EXPECT_EQ(world.InterfaceItems().size(), 0u); // no rectangle: not laid out
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), nullptr);
 
-    plain.AddComponent<UiRect>()->sizeDelta = {200, 200};
+    plain.AddComponent<UiRect>()->SetSizeDelta({200, 200});
     world.Frame(kFrame);
     EXPECT_EQ(plain.Position(), (Vec3{640, 360, 0}));
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), nullptr); // laid out, but takes no hits
@@ -239,10 +239,10 @@ TEST_F(Ui, RootsAreLaidOutInSortingOrderAsItChanges) {
     };
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
-    back.GetComponent<InterfaceRoot>()->sortingOrder = 3;
+    back.GetComponent<InterfaceRoot>()->SetSortingOrder(3);
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Front", "Back"}));
-    front.GetComponent<InterfaceRoot>()->sortingOrder = 3; // a tie: the older root first
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(3); // a tie: the older root first
     world.Frame(kFrame);
     EXPECT_EQ(order(), (std::vector<std::string>{"Back", "Front"}));
 }
@@ -300,9 +300,9 @@ TEST_F(Ui, TopmostElementIsTheLastDrawn) {
 
     SceneObject& popup = Rect("Popup", &front, {}).Object();
     popup.AddComponent<Image>();
-    front.GetComponent<InterfaceRoot>()->sortingOrder = -1; // now below the other root
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(-1); // now below the other root
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &over);
-    front.GetComponent<InterfaceRoot>()->sortingOrder = 1;
+    front.GetComponent<InterfaceRoot>()->SetSortingOrder(1);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &popup);
     popup.SetActive(false);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), &over);
@@ -382,6 +382,21 @@ TEST_F(Ui, PressWithoutReleaseIsEndedBeforeTheNextPress) {
     EXPECT_EQ(trace, (std::vector<std::string>{"p:down", "p:up", "p:down", "p:up"}));
 }
 
+TEST_F(Ui, AFrameWithOnlyOneThingForThePointerStepDoesIt) {
+    // A frame without pointer input only lays out; each of these alone must still be seen.
+    SceneObject& pad = Rect("Pad", nullptr, {}).Object();
+    pad.AddComponent<Image>();
+    auto* probe = pad.AddComponent<PointerProbe>();
+    probe->trace = &trace;
+    world.QueueInterfaceAction([this] { trace.push_back("action"); });
+    Idle(1);
+    EXPECT_EQ(trace, (std::vector<std::string>{"action"}));
+    Pointer({640, 360}, true, false, false); // a press told without the pointer held
+    EXPECT_EQ(trace, (std::vector<std::string>{"action", "p:down"}));
+    Pointer({900, 100}, false, false, true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"action", "p:down", "p:up"}));
+}
+
 TEST_F(Ui, ButtonClicksOnlyWhenReleasedOverItAndInteractable) {
     struct Case {
         const char* name;
@@ -456,8 +471,8 @@ struct Scroll : Ui {
 TEST_F(Scroll, DragMovesContentAndRaisesValueChanged) {
     DragBy(640, -20, 10);
     // The drag begins once the pointer is 10 pixels away (at 620); the content follows from there.
-    EXPECT_FLOAT_EQ(content->anchoredPosition.x, 440 - 620);
-    EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().x, 440 - 620);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().y, 0);
     EXPECT_TRUE(view->Dragging());
     ASSERT_FALSE(values.empty());
     EXPECT_NEAR(values.back().x, 180.0f / 1600.0f, 1e-5);
@@ -469,38 +484,38 @@ TEST_F(Scroll, DragMovesContentAndRaisesValueChanged) {
 TEST_F(Scroll, InertiaSlowsAndStops) {
     DragBy(640, -20, 10);
     Release({440, 360});
-    float x = content->anchoredPosition.x;
+    float x = content->AnchoredPosition().x;
     float speed = std::fabs(view->velocity.x);
     ASSERT_GT(speed, 0);
     int moving = 0;
     for (int i = 0; i < 240; ++i) {
         Idle(1);
-        EXPECT_LE(content->anchoredPosition.x, x);
+        EXPECT_LE(content->AnchoredPosition().x, x);
         EXPECT_LE(std::fabs(view->velocity.x), speed);
-        if (content->anchoredPosition.x < x) ++moving;
-        x = content->anchoredPosition.x;
+        if (content->AnchoredPosition().x < x) ++moving;
+        x = content->AnchoredPosition().x;
         speed = std::fabs(view->velocity.x);
     }
     EXPECT_GT(moving, 10); // it went on after the release
     EXPECT_EQ(view->velocity.x, 0);
-    EXPECT_GT(content->anchoredPosition.x, -1600); // stopped by slowing, not by the edge
+    EXPECT_GT(content->AnchoredPosition().x, -1600); // stopped by slowing, not by the edge
     size_t seen = values.size();
     Idle(5);
-    EXPECT_EQ(content->anchoredPosition.x, x);
+    EXPECT_EQ(content->AnchoredPosition().x, x);
     EXPECT_EQ(values.size(), seen); // nothing moves, nothing is raised
 }
 
 TEST_F(Scroll, ClampKeepsContentInsideTheViewportAndStopsAtTheEdge) {
     DragBy(640, 20, 10); // dragging right would open a gap at the left edge
-    EXPECT_EQ(content->anchoredPosition.x, 0);
+    EXPECT_EQ(content->AnchoredPosition().x, 0);
     Release({840, 360});
     Idle(2);
-    EXPECT_EQ(content->anchoredPosition.x, 0);
+    EXPECT_EQ(content->AnchoredPosition().x, 0);
     EXPECT_EQ(view->velocity.x, 0);
 
     view->velocity = {-100000, 0}; // game code may fling it
     Idle(1);
-    EXPECT_FLOAT_EQ(content->anchoredPosition.x, -1600);
+    EXPECT_FLOAT_EQ(content->AnchoredPosition().x, -1600);
     EXPECT_EQ(view->velocity.x, 0);
     ASSERT_FALSE(values.empty());
     EXPECT_FLOAT_EQ(values.back().x, 1);
@@ -511,11 +526,11 @@ TEST_F(Scroll, DisablingMidDragLeavesTheViewFreeToScrollAgain) {
     view->SetEnabled(false); // its end of drag never comes
     Release({540, 360});
     view->SetEnabled(true);
-    float x = content->anchoredPosition.x;
+    float x = content->AnchoredPosition().x;
     view->velocity = {-600, 0};
     Idle(1);
     EXPECT_FALSE(view->Dragging());
-    EXPECT_LT(content->anchoredPosition.x, x);
+    EXPECT_LT(content->AnchoredPosition().x, x);
 }
 
 TEST_F(Scroll, AuthoredCallsRunOnValueChanged) {
@@ -524,7 +539,7 @@ TEST_F(Scroll, AuthoredCallsRunOnValueChanged) {
     call.target = counter->Ref();
     call.method = UiRegistry().Of<ClickCounter>().FindMethod("Changed");
     view->onValueChangedCalls.push_back(call);
-    content->anchoredPosition.x = -50; // moved by someone else counts too
+    content->SetAnchoredPosition({-50, content->AnchoredPosition().y}); // moved by someone else counts too
     Idle(1);
     EXPECT_EQ(counter->changes, 1);
     Idle(1);
@@ -536,7 +551,7 @@ TEST_F(Scroll, BadDecelerationRateStopsTheFlingInsteadOfBreakingIt) {
     view->velocity = {-500, 0};
     Idle(1);
     EXPECT_EQ(view->velocity.x, 0);
-    EXPECT_TRUE(std::isfinite(content->anchoredPosition.x));
+    EXPECT_TRUE(std::isfinite(content->AnchoredPosition().x));
 }
 
 TEST_F(Scroll, DraggingTheViewCancelsTheClickOfAButtonInIt) {
@@ -629,7 +644,7 @@ TEST_F(Ui, InterfaceComponentsLoadFromSceneFiles) {
     EXPECT_FLOAT_EQ(scroll->decelerationRate, 0.5f);
     EXPECT_EQ(scroll->onValueChangedCalls.size(), 1u);
     ExpectRect(view->GetComponent<UiRect>()->ScreenRect(), {0, 0}, {1280, 200});
-    EXPECT_EQ(world.FindByPath("Interface")->GetComponent<InterfaceRoot>()->sortingOrder, 2);
+    EXPECT_EQ(world.FindByPath("Interface")->GetComponent<InterfaceRoot>()->SortingOrder(), 2);
     EXPECT_EQ(world.InterfaceElementAt({640, 360}), world.FindByPath("Interface/Ok"));
     EXPECT_EQ(world.InterfaceElementAt({640, 100}), nullptr); // the view's image is decoration
     EXPECT_EQ(world.FindByPath("Interface/Ok")->GetComponent<Button>()->pressedColor,

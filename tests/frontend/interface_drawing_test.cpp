@@ -16,7 +16,7 @@ struct Interface : frontend_support::Stage {
 
     engine::SceneObject& MakeRoot(const std::string& name, int order) {
         auto& o = world.CreateObject(name);
-        o.AddComponent<engine::InterfaceRoot>()->sortingOrder = order;
+        o.AddComponent<engine::InterfaceRoot>()->SetSortingOrder(order);
         return o;
     }
     // An element with its lower left corner at `at` (design pixels from the bottom left).
@@ -24,9 +24,10 @@ struct Interface : frontend_support::Stage {
                                  engine::SceneObject* parent = nullptr) {
         auto& o = world.CreateObject(name, parent ? parent : &root);
         auto* r = o.AddComponent<engine::UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = {0, 0};
-        r->anchoredPosition = at;
-        r->sizeDelta = size;
+        r->SetAnchors({0, 0}, {0, 0});
+        r->SetPivot({0, 0});
+        r->SetAnchoredPosition(at);
+        r->SetSizeDelta(size);
         return o;
     }
     engine::Image& Panel(const std::string& name, engine::Vec2 at, engine::Vec2 size, engine::Color c,
@@ -188,8 +189,8 @@ TEST_F(Interface, ImagesWhollyOutsideTheirClipAreNotRasterisedButAnyPartInsideIs
         auto& img = Panel("Square", c.at, {80, 80}, {1, 1, 1, 1}, c.inView ? &view : nullptr);
         img.sprite = {"art/white.svg"};
         auto* rect = img.Object().GetComponent<engine::UiRect>();
-        rect->pivot = {0.5f, 0.5f};
-        rect->anchoredPosition = c.at + engine::Vec2{40, 40};
+        rect->SetPivot({0.5f, 0.5f});
+        rect->SetAnchoredPosition(c.at + engine::Vec2{40, 40});
         img.Object().SetEulerAngles({0, 0, c.angle});
         canvas->Draw(world);
         EXPECT_EQ(canvas->Scene().Textures().Loads() > 0, c.drawn);
@@ -210,7 +211,7 @@ TEST_F(Interface, TheInterfaceIsOverTheWorldAndRootsGoInTheirOrder) {
     auto& low = MakeRoot("Low", -1);
     Panel("Red", {150, 80}, {20, 20}, {1, 0, 0, 1}, &low);
     EXPECT_TRUE(Near(At(160, 90), kGreen));
-    low.GetComponent<engine::InterfaceRoot>()->sortingOrder = 5;
+    low.GetComponent<engine::InterfaceRoot>()->SetSortingOrder(5);
     EXPECT_TRUE(Near(At(160, 90), {255, 0, 0}));
     low.SetActive(false);
     EXPECT_TRUE(Near(At(160, 90), kGreen));

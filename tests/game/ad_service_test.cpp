@@ -26,12 +26,12 @@ TEST_F(AdServiceTest, InterstitialIsAFullScreenCardClosedByItsButton) {
     engine::SceneObject* card = world.Find("AdInterstitial");
     ASSERT_NE(card, nullptr);
     auto* rect = card->GetComponent<engine::UiRect>();
-    EXPECT_EQ(rect->anchorMin, (engine::Vec2{0, 0}));
-    EXPECT_EQ(rect->anchorMax, (engine::Vec2{1, 1}));
+    EXPECT_EQ(rect->AnchorMin(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(rect->AnchorMax(), (engine::Vec2{1, 1}));
     EXPECT_EQ(card->GetComponent<engine::Image>()->sprite.path, Brimlow::AdArt::kCard);
     engine::SceneObject* close = world.Find("AdClose");
     ASSERT_NE(close, nullptr);
-    EXPECT_GE(close->GetComponent<engine::UiRect>()->sizeDelta.y, 720 / 10.0f); // big enough for a small hand
+    EXPECT_GE(close->GetComponent<engine::UiRect>()->SizeDelta().y, 720 / 10.0f); // big enough for a small hand
     EXPECT_TRUE(close->GetComponent<engine::Button>()->Click());
     EXPECT_FALSE(ads.InterstitialShown());
     EXPECT_EQ(AdCalls(), std::vector<std::string>{"ShowInterstitial"});
@@ -42,10 +42,10 @@ TEST_F(AdServiceTest, BannerIsAStripAtTheTopAndHidingRemovesIt) {
     ads.ShowBanner();
     ASSERT_TRUE(ads.BannerShown());
     auto* strip = world.Find("AdBanner")->GetComponent<engine::UiRect>();
-    EXPECT_EQ(strip->anchorMin.y, 1.0f);
-    EXPECT_EQ(strip->anchorMax.y, 1.0f);
-    EXPECT_EQ(strip->pivot.y, 1.0f);
-    EXPECT_EQ(strip->sizeDelta.y, LocalAdService::BannerHeight(720));
+    EXPECT_EQ(strip->AnchorMin().y, 1.0f);
+    EXPECT_EQ(strip->AnchorMax().y, 1.0f);
+    EXPECT_EQ(strip->Pivot().y, 1.0f);
+    EXPECT_EQ(strip->SizeDelta().y, LocalAdService::BannerHeight(720));
     // It stays across scene changes until hidden.
     world.LoadSceneNow("Empty");
     EXPECT_TRUE(ads.BannerShown());

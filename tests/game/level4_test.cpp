@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Tags, TagTest,
 TEST_F(Level4Test, APressOnTheInterfaceReachesNoObjectBehindIt) {
     Make("Interface", [&](engine::SceneObject& o) {
         o.AddComponent<engine::InterfaceRoot>();
-        o.AddComponent<engine::UiRect>()->sizeDelta = {4000, 4000};
+        o.AddComponent<engine::UiRect>()->SetSizeDelta({4000, 4000});
         o.AddComponent<engine::Image>()->hit = true;
     });
     world.LayoutInterface();

@@ -251,9 +251,9 @@ TEST_F(Level8Test, ATapOnTheInterfaceDoesNotReachTheButtonBehindIt) {
         "Cover",
         [](engine::SceneObject& o) {
             auto* rect = o.AddComponent<engine::UiRect>();
-            rect->anchorMin = {0, 0};
-            rect->anchorMax = {1, 1};
-            rect->sizeDelta = {0, 0};
+            rect->SetAnchorMin({0, 0});
+            rect->SetAnchorMax({1, 1});
+            rect->SetSizeDelta({0, 0});
             o.AddComponent<engine::Image>();
         },
         world.Find("Interface"));

@@ -76,7 +76,7 @@ protected:
         Make("View", [&](engine::SceneObject& o) { view = o.AddComponent<engine::ScrollView>(); });
         for (size_t i = 0; i < worldX.size(); ++i)
             Make("Item" + std::to_string(i), [&](engine::SceneObject& o) {
-                o.AddComponent<engine::UiRect>()->anchoredPosition = {200.0f * static_cast<float>(i), 0};
+                o.AddComponent<engine::UiRect>()->SetAnchoredPosition({200.0f * static_cast<float>(i), 0});
                 o.SetPosition({worldX[i], 0, 0});
                 items.push_back(o.AddComponent<engine::Button>());
             });
@@ -107,10 +107,10 @@ TEST_F(CarouselTest, NearestButtonSnapsToTheCentreAndGrowsWhileTheOthersShrink) 
     EXPECT_EQ(snap->bttnDistance, 200);
     EXPECT_EQ(snap->minButtonNum, 1);
     // One frame of easing: a fifth of a twelfth of the way per frame at 60 frames a second.
-    EXPECT_NEAR(content->anchoredPosition.x, -200.0f * 5.0f / 60.0f, 1e-3f);
+    EXPECT_NEAR(content->AnchoredPosition().x, -200.0f * 5.0f / 60.0f, 1e-3f);
     Run(300);
-    EXPECT_NEAR(content->anchoredPosition.x, -200.0f, 1e-2f);
-    EXPECT_EQ(content->anchoredPosition.y, 0.0f);
+    EXPECT_NEAR(content->AnchoredPosition().x, -200.0f, 1e-2f);
+    EXPECT_EQ(content->AnchoredPosition().y, 0.0f);
     EXPECT_GT(Scale(1), 1.2f);
     EXPECT_LT(Scale(1), 1.25f); // it stops soon after passing the limit
     for (size_t i : {0u, 2u}) {
@@ -121,15 +121,15 @@ TEST_F(CarouselTest, NearestButtonSnapsToTheCentreAndGrowsWhileTheOthersShrink) 
 
 TEST_F(CarouselTest, AFastFlingScrollsFreelyUntilItSlowsDown) {
     MakeCarousel({-150, 50, 250});
-    content->anchoredPosition.x = 37;
+    content->SetAnchoredPosition({37, content->AnchoredPosition().y});
     Fling(-300);
     EXPECT_TRUE(snap->isRunning);
     Run(20);
-    EXPECT_EQ(content->anchoredPosition.x, 37.0f); // no snapping meanwhile
-    Fling(250);                                    // 250 is no longer fast
+    EXPECT_EQ(content->AnchoredPosition().x, 37.0f); // no snapping meanwhile
+    Fling(250);                                      // 250 is no longer fast
     EXPECT_FALSE(snap->isRunning);
     Run(1);
-    EXPECT_LT(content->anchoredPosition.x, 37.0f);
+    EXPECT_LT(content->AnchoredPosition().x, 37.0f);
 }
 
 TEST_F(CarouselTest, TiedButtonsAllGetTheStepAndTheLastIsKept) {
@@ -147,9 +147,9 @@ TEST_F(CarouselTest, TiedButtonsAllGetTheStepAndTheLastIsKept) {
 TEST_F(CarouselTest, ASingleButtonHasNoSpacingAndStaysPut) {
     MakeCarousel({40});
     EXPECT_EQ(snap->bttnDistance, 0);
-    content->anchoredPosition.x = 90;
+    content->SetAnchoredPosition({90, content->AnchoredPosition().y});
     Run(200);
-    EXPECT_NEAR(content->anchoredPosition.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(content->AnchoredPosition().x, 0.0f, 1e-2f);
     EXPECT_TRUE(world.Log().Warnings().empty());
 }
 

@@ -124,8 +124,11 @@ private:
     // Marks the transform of this object and of everything below it changed.
     void TouchTransform() {
         ++transformVersion_;
+        if (interfaceListed_) NoteInterfaceMove();
         if (!children_.empty()) TouchChildren();
     }
+    // Tells the interface that this object, which its layout visits, moved.
+    void NoteInterfaceMove();
     void TouchChildren();
     void RefreshActive(bool parentActive);
 
@@ -141,6 +144,7 @@ private:
     bool doomed_ = false;
     bool persistent_ = false;
     bool staged_ = false; // built by the loader, not yet part of the world
+    bool interfaceListed_ = false; // visited by an interface layout since it was made
     int templateIndex_ = -1;
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;

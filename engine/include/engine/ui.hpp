@@ -19,6 +19,8 @@
 //
 // Drawing order (and so which element is on top for the pointer): roots by sortingOrder,
 // then by creation; inside a root, hierarchy order, a parent before its children.
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "engine/builtin.hpp"
@@ -32,18 +34,34 @@ namespace engine {
 
 class InterfaceRoot : public Component {
 public:
-    int sortingOrder = 0;     // roots drawn in this order, above the world
+    // Roots are drawn in this order, above the world. A new order is told to the interface.
+    int SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(int order);
     void OnCreate() override; // makes the root known to the world's interface
-    static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder); }
+    static void Describe(ClassBuilder<InterfaceRoot>& c) { c.Field("sortingOrder", &InterfaceRoot::sortingOrder_); }
+
+private:
+    int sortingOrder_ = 0;
 };
 
 class UiRect : public Component {
 public:
-    Vec2 anchorMin{0.5f, 0.5f}; // fractions of the parent rectangle
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{0, 0}; // pixels from the anchors' reference point to the pivot
-    Vec2 sizeDelta{100, 100};    // pixels added to the anchors' span
+    // The fields are written through setters, which tell the interface when a value really
+    // changes, so a layout visits only the rectangles that changed.
+    Vec2 AnchorMin() const { return anchorMin_; } // fractions of the parent rectangle
+    Vec2 AnchorMax() const { return anchorMax_; }
+    Vec2 Pivot() const { return pivot_; }
+    Vec2 AnchoredPosition() const { return anchoredPosition_; } // pixels from the anchors' reference point to the pivot
+    Vec2 SizeDelta() const { return sizeDelta_; }               // pixels added to the anchors' span
+    void SetAnchorMin(Vec2 v) { Write(anchorMin_, v); }
+    void SetAnchorMax(Vec2 v) { Write(anchorMax_, v); }
+    void SetAnchors(Vec2 min, Vec2 max) {
+        Write(anchorMin_, min);
+        Write(anchorMax_, max);
+    }
+    void SetPivot(Vec2 v) { Write(pivot_, v); }
+    void SetAnchoredPosition(Vec2 v) { Write(anchoredPosition_, v); }
+    void SetSizeDelta(Vec2 v) { Write(sizeDelta_, v); }
 
     struct Rect {
         Vec2 min, max;
@@ -60,19 +78,35 @@ public:
     void OnCreate() override;
 
     static void Describe(ClassBuilder<UiRect>& c) {
-        c.Field("anchorMin", &UiRect::anchorMin)
-            .Field("anchorMax", &UiRect::anchorMax)
-            .Field("pivot", &UiRect::pivot)
-            .Field("anchoredPosition", &UiRect::anchoredPosition)
-            .Field("sizeDelta", &UiRect::sizeDelta);
+        c.Field("anchorMin", &UiRect::anchorMin_)
+            .Field("anchorMax", &UiRect::anchorMax_)
+            .Field("pivot", &UiRect::pivot_)
+            .Field("anchoredPosition", &UiRect::anchoredPosition_)
+            .Field("sizeDelta", &UiRect::sizeDelta_);
     }
 
 private:
     friend class InterfaceDispatcher;
+    // Bit for bit, so a value that reads the same bits (even one that is not a number) is
+    // no change and anything else is one.
+    void Write(Vec2& field, Vec2 v) {
+        static_assert(sizeof(Vec2) == sizeof(uint64_t));
+        if (std::bit_cast<uint64_t>(field) == std::bit_cast<uint64_t>(v)) return;
+        field = v;
+        Changed();
+    }
+    void Changed(); // tells the interface this rectangle is to be placed again
+
+    Vec2 anchorMin_{0.5f, 0.5f};
+    Vec2 anchorMax_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 anchoredPosition_{0, 0};
+    Vec2 sizeDelta_{100, 100};
     // What the layout last wrote, so a position set from outside (a tween, game code) is
     // taken over into anchoredPosition instead of being overwritten.
     Vec3 laidLocal_{};
     bool laidOut_ = false;
+    uint32_t node_ = UINT32_MAX; // its place in the interface's last listing
 };
 
 // One interface object as the last layout found it, in drawing order. The pointers hold
