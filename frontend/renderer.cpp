@@ -310,7 +310,8 @@ void SceneRenderer::DrawInterface(const engine::World& world, const Letterbox& b
     for (const auto& obj : world.Objects())
         if (obj->ActiveInHierarchy())
             if (auto* r = obj->GetComponent<engine::InterfaceRoot>(); r && r->Enabled()) roots.push_back(r);
-    std::stable_sort(roots.begin(), roots.end(), [](auto* a, auto* b) { return a->SortingOrder() < b->SortingOrder(); });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](auto* a, auto* b) { return a->SortingOrder() < b->SortingOrder(); });
     SDL_Rect screen = Round(box.Viewport());
     for (auto* r : roots) DrawElement(r->Object(), box, screen, true);
 }

@@ -143,7 +143,7 @@ private:
     bool template_ = false;
     bool doomed_ = false;
     bool persistent_ = false;
-    bool staged_ = false; // built by the loader, not yet part of the world
+    bool staged_ = false;          // built by the loader, not yet part of the world
     bool interfaceListed_ = false; // visited by an interface layout since it was made
     int templateIndex_ = -1;
     SceneObject* parent_ = nullptr;
