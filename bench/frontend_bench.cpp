@@ -86,6 +86,7 @@ struct Copy {
     SDL_FRect dst;
     double angle;
     SDL_Color tint;
+    SDL_BlendMode blend;
 };
 
 std::vector<Copy> BareCopies(Scene& s) {
@@ -106,10 +107,10 @@ std::vector<Copy> BareCopies(Scene& s) {
         float w = pic.exact ? static_cast<float>(pic.w) : side, h = pic.exact ? static_cast<float>(pic.h) : side;
         float cx = kW / 2.0f + sd.pos.x * kPerUnit, cy = kH / 2.0f - sd.pos.y * kPerUnit;
         auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
-        out.push_back({pic.texture,
-                       {cx - w / 2, cy - h / 2, w, h},
-                       -sd.turn,
-                       {byte(sd.color.r), byte(sd.color.g), byte(sd.color.b), byte(sd.color.a)}});
+        SDL_Color tint{byte(sd.color.r), byte(sd.color.g), byte(sd.color.b), byte(sd.color.a)};
+        // An opaque picture copied upright at full alpha needs no blending, as in the front end.
+        SDL_BlendMode blend = pic.opaque && sd.turn == 0 && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+        out.push_back({pic.texture, {cx - w / 2, cy - h / 2, w, h}, -sd.turn, tint, blend});
     }
     return out;
 }
@@ -123,6 +124,7 @@ void DrawBare(SDL_Renderer* r, const std::vector<Copy>& copies, engine::Color bg
     for (const Copy& c : copies) {
         SDL_SetTextureColorMod(c.texture, c.tint.r, c.tint.g, c.tint.b);
         SDL_SetTextureAlphaMod(c.texture, c.tint.a);
+        SDL_SetTextureBlendMode(c.texture, c.blend);
         SDL_RenderCopyExF(r, c.texture, nullptr, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
     }
     SDL_RenderPresent(r);
