@@ -224,7 +224,11 @@ private:
 void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const fs::path& file) {
     AtMidPlay(state, scene, file, [&](engine::World& world) {
         HoldPhysics(world);
-        std::vector<engine::Component*> live = LiveComponents(world);
+        // Only the components whose class has a per-frame handler: calling the empty default
+        // of the others would be work the world never does.
+        std::vector<engine::Component*> live;
+        for (engine::Component* c : LiveComponents(world))
+            if (c->Class().hasFrame) live.push_back(c);
         // The world runs no frame from here on, so the routines are this loop's to resume.
         PlainRoutines routines(world.RunningRoutines());
         double now = 0;
