@@ -1,9 +1,10 @@
 #include "image_library.hpp"
 
 #include <SDL_image.h>
-#include <dlfcn.h>
 
 #include <cstdio>
+
+#include "shared_library.hpp"
 
 namespace frontend {
 
@@ -11,11 +12,6 @@ namespace {
 // SDL_image 2's library, by the name its package gives it.
 static_assert(SDL_IMAGE_MAJOR_VERSION == 2);
 constexpr const char* kFile = "libSDL2_image-2.0.so.0";
-
-template <typename F>
-F Symbol(void* lib, const char* name) {
-    return reinterpret_cast<F>(::dlsym(lib, name));
-}
 } // namespace
 
 const ImageLibrary& ImageLibrary::Get() {
@@ -24,17 +20,17 @@ const ImageLibrary& ImageLibrary::Get() {
 }
 
 ImageLibrary::ImageLibrary() {
-    void* lib = ::dlopen(kFile, RTLD_NOW | RTLD_LOCAL);
+    const char* why = nullptr;
+    void* lib = OpenSharedLibrary(kFile, why);
     if (!lib) {
-        const char* why = ::dlerror();
         std::snprintf(error_, sizeof error_, "cannot open %s (%s)", kFile, why ? why : "unknown reason");
         return;
     }
-    loadSizedSvg_ = Symbol<decltype(loadSizedSvg_)>(lib, "IMG_LoadSizedSVG_RW");
-    load_ = Symbol<decltype(load_)>(lib, "IMG_Load");
-    savePng_ = Symbol<decltype(savePng_)>(lib, "IMG_SavePNG");
+    loadSizedSvg_ = SharedFunction<decltype(loadSizedSvg_)>(lib, "IMG_LoadSizedSVG_RW");
+    load_ = SharedFunction<decltype(load_)>(lib, "IMG_Load");
+    savePng_ = SharedFunction<decltype(savePng_)>(lib, "IMG_SavePNG");
     using VersionFn = const SDL_version* (*)();
-    if (auto linked = Symbol<VersionFn>(lib, "IMG_Linked_Version")) {
+    if (auto linked = SharedFunction<VersionFn>(lib, "IMG_Linked_Version")) {
         const SDL_version* v = linked();
         version_ = static_cast<uint32_t>(SDL_VERSIONNUM(v->major, v->minor, v->patch));
     }

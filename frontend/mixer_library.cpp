@@ -2,21 +2,21 @@
 
 #include <dlfcn.h>
 
+#include "shared_library.hpp"
+
 namespace frontend {
 
 template <class F>
 void MixerLibrary::Find(F& slot, const char* name) {
     if (!fault_.empty()) return;
-    slot = reinterpret_cast<F>(dlsym(handle_, name));
+    slot = SharedFunction<F>(handle_, name);
     if (!slot) fault_ = std::string("it has no function ") + name;
 }
 
 MixerLibrary::MixerLibrary(const std::string& fileName) {
-    // Kept mapped when closed: the libraries it brings keep data of their own for the
-    // whole process (some of it handed to the system), which must not vanish under them.
-    handle_ = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    const char* why = nullptr;
+    handle_ = OpenSharedLibrary(fileName.c_str(), why);
     if (!handle_) {
-        const char* why = dlerror();
         fault_ = why ? why : fileName + " cannot be opened";
         return;
     }
