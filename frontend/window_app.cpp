@@ -116,8 +116,8 @@ int GameWindow::Open() {
         return exit_ = kExitNoWindow;
     }
     SDL_SetWindowMinimumSize(window_.get(), 320, 180);
-    // The sound device opens on the back end's own thread while the rest starts; without
-    // one the game runs silent, and the back end says why.
+    // The back end opens the sound library and the device on a thread of its own once the
+    // first frame is shown (see Step); without them the game runs silent, and it says why.
     audio_ =
         std::make_unique<MixerAudio>(options_.assets, [this](const std::string& line) { world_.Log().Warn(line); });
     world_.SetAudioBackend(audio_.get());
