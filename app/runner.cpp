@@ -70,12 +70,12 @@ Json Session::Report() {
             {"store", store},
             {"log", log},
             {"warnings", warnings},
-            {"effects", journal.Section("effects")},
-            {"ads", journal.Section("ads")},
+            {"effects", journal.Take("effects")},
+            {"ads", journal.Take("ads")},
             {"urls", platform_.urls},
             {"quit", platform_.quit},
-            {"scenes", journal.Section("scenes")},
-            {"snapshots", player_ ? player_->Snapshots() : Json::object()},
+            {"scenes", journal.Take("scenes")},
+            {"snapshots", player_ ? player_->TakeSnapshots() : Json::object()},
             {"objects", DescribeObjects(world_)}};
 }
 
@@ -117,6 +117,7 @@ RunResult Session::Run() {
         }
         player.FrameDone();
         if (world_.FatalError()) return stop(2, *world_.FatalError());
+        if (options_.afterFrame) options_.afterFrame(world_);
     }
     if (player.Failed()) return stop(1, player.Error());
     if (options_.finalScreenshot) {

@@ -26,6 +26,9 @@ struct RunOptions {
     // Called once the world exists, before the first scene loads (the front end hooks in
     // here to draw screenshots).
     std::function<void(engine::World&)> onWorld;
+    // Called after every frame the script runs, once the frame has ended (the memory probe
+    // draws each frame here).
+    std::function<void(engine::World&)> afterFrame;
     // Writes a screenshot of the current frame; empty when no renderer is available.
     std::function<std::string(engine::World&, const std::filesystem::path&)> screenshot;
     // A screenshot taken once the script's last step is done (needs `screenshot`).

@@ -7,7 +7,6 @@
 // One line per script, then a total line: "script <file> peak_rss_kb <n> texture_peak_bytes <n>".
 #include <sys/resource.h>
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,34 +30,6 @@ long PeakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-// The script with a picture drawn after every frame: waits and frame counts become single
-// frames, and every other step is followed by a picture too.
-Json DrawnEveryFrame(const Json& script) {
-    Json out = script;
-    double frameTime = script.value("frame_time", 1.0 / 60.0);
-    Json steps = Json::array();
-    const Json look = {{"screenshot", "look"}};
-    for (const Json& step : script.value("steps", Json::array())) {
-        long frames = -1;
-        if (step.is_object() && step.contains("wait") && step["wait"].is_number() && frameTime > 0)
-            frames = static_cast<long>(std::ceil(step["wait"].get<double>() / frameTime - 1e-9));
-        else if (step.is_object() && step.contains("frames") && step["frames"].is_number_integer())
-            frames = step["frames"].get<long>();
-        if (step.is_object() && step.contains("screenshot")) continue; // no files written
-        if (frames < 0) {
-            steps.push_back(step);
-            steps.push_back(look);
-            continue;
-        }
-        for (long i = 0; i < frames; ++i) {
-            steps.push_back({{"frames", 1}});
-            steps.push_back(look);
-        }
-    }
-    out["steps"] = steps;
-    return out;
 }
 
 } // namespace
@@ -91,11 +62,14 @@ int main(int argc, char** argv) {
         app::RunOptions o;
         o.assets = assets;
         o.scriptName = argv[i];
+        // Every frame is drawn as it ends; a screenshot step draws the frame again and
+        // writes no file.
+        o.afterFrame = [&](engine::World& w) { canvas->Draw(w); };
         o.screenshot = [&](engine::World& w, const std::filesystem::path&) {
             canvas->Draw(w);
             return std::string();
         };
-        app::RunResult r = app::RunScript(registry, DrawnEveryFrame(script), o);
+        app::RunResult r = app::RunScript(registry, script, o);
         if (r.exitCode != 0) {
             std::fprintf(stderr, "brimlow_memory_probe: %s\n", r.error.c_str());
             return r.exitCode;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
@@ -215,6 +216,20 @@ TEST(Runner, FrameBudgetStopsALongRunAtItsLimit) {
     EXPECT_NE(over.error.find("step 1: the run is longer than its budget of 30 frames"), std::string::npos)
         << over.error;
     EXPECT_EQ(over.report["frames"], 30);
+}
+
+TEST(Runner, TheAfterFrameHookSeesEveryFrameOnceItHasRun) {
+    app::RunOptions o;
+    o.assets = Assets();
+    std::vector<double> times;
+    o.afterFrame = [&](engine::World& w) { times.push_back(w.Time().unscaledTime); };
+    // Frames of every kind of step: waited, a tap, a drag, and a snapshot (which has none).
+    app::RunResult r = app::RunScript(Reg(), Json::parse(R"({"scene": "Demo", "frame_time": 0.02, "steps": [
+        {"wait": 0.1}, {"tap": "Box"}, {"snapshot": "s"}, {"drag": "Ball", "to": "Goal", "seconds": 0.2}]})"),
+                                      o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_EQ(static_cast<long>(times.size()), r.report["frames"].get<long>());
+    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], 0.02 * static_cast<double>(i + 1), 1e-9) << i;
 }
 
 TEST(Runner, SeedMakesRunsRepeatable) {
