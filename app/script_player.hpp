@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,8 @@ public:
     double FrameTime() const { return frameTime_; }
     // Every snapshot step's record, by name.
     const Json& Snapshots() const { return snapshots_; }
+    // The same, taken out of the player (which then holds none).
+    Json TakeSnapshots() { return std::exchange(snapshots_, Json::object()); }
     // The input the player gives the world; the pointer in world units.
     const engine::InputState& Input() const { return input_; }
     engine::Vec3 PointerInWorld() const { return pointer_; }
