@@ -32,6 +32,32 @@ void* AllocatePrefaulted(size_t bytes) {
     return block;
 }
 
+namespace {
+uintptr_t PageSize() {
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+} // namespace
+
+const char* ReleasePages(const void* begin, const void* end) {
+    const uintptr_t page = PageSize();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (to <= from) return reinterpret_cast<const char*>(from);
+    // Heap memory is private and anonymous: its pages dropped here come back as zeros.
+    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    return reinterpret_cast<const char*>(to);
+}
+
+void PopulatePages([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = PageSize();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
 bool PrefaultLargeSdlBlocks() {
     SDL_malloc_func malloc_func = nullptr;
     SDL_calloc_func calloc_func = nullptr;

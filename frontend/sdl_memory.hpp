@@ -17,6 +17,18 @@ inline constexpr size_t kPrefaultBytes = size_t{1} << 20;
 // the system can; otherwise it is a plain block).
 void* AllocatePrefaulted(size_t bytes);
 
+// Gives the whole pages inside [begin, end) back to the system: the memory stays allocated
+// and usable, and reads as zeros until written again. For the inside of a large heap block
+// whose contents are no longer needed (or are zeros anyway), so that it holds no memory
+// while another large block is filled. Returns the end of what was given back (`end`
+// rounded down to a page), where a following call over the next part of the block can
+// begin without leaving a page behind; `begin` rounded up when there was no whole page.
+const char* ReleasePages(const void* begin, const void* end);
+
+// Makes the pages of [begin, end) present and writable in one call, where the system can
+// (otherwise they come as they are first written).
+void PopulatePages(void* begin, void* end);
+
 // Makes SDL (and the SDL libraries, which allocate through it) allocate through
 // AllocatePrefaulted. Call at the start of the program, before SDL starts; true when SDL
 // took it (or had it already).

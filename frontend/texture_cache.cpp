@@ -1,16 +1,23 @@
 #include "texture_cache.hpp"
 
 #include "image_library.hpp"
+#include "sdl_memory.hpp"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace frontend {
 
@@ -264,61 +271,66 @@ bool TextureCache::RasteriseGathered() {
         return static_cast<float>(a.width) * static_cast<float>(a.width) * a.src->aspect >
                static_cast<float>(b.width) * static_cast<float>(b.width) * b.src->aspect;
     });
-    // A few threads share the pictures; each takes the next one not yet taken. Between its
-    // own pictures this thread makes the textures of those done, so that few rasters wait
-    // in memory at once.
+    // A few threads share the pictures; each takes the next one not yet taken. This thread
+    // makes the texture of each as soon as it is done and frees its raster, so that no more
+    // rasters wait in memory at once than there are threads rasterising.
     const size_t n = wanted_.size();
     RasterCache* disk = disk_ ? &*disk_ : nullptr;
-    std::atomic<size_t> next{0};
-    auto done = std::make_unique<std::atomic<bool>[]>(n);
-    std::vector<bool> kept(n, false);
     // What the raster cache holds goes straight into textures here, when they are plain
-    // memory; the rest is rasterised. (`readBack` is not written once the threads start.)
-    std::vector<char> readBack(n, 0);
-    size_t left = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (!wanted_[i].src->svg) continue;
-        readBack[i] = TextureFromDisk(wanted_[i]);
-        left += !readBack[i];
-        if (readBack[i]) {
-            done[i].store(true, std::memory_order_release);
-            kept[i] = true;
+    // memory; the rest is rasterised.
+    std::vector<size_t> toRasterise;
+    for (size_t i = 0; i < n; ++i)
+        if (wanted_[i].src->svg && !TextureFromDisk(wanted_[i])) {
+            PrepareTarget(wanted_[i]);
+            toRasterise.push_back(i);
         }
-    }
     // Other formats are read here first: SDL_image starts their decoders on first use
     // without a lock. Its SVG reader keeps no shared state.
     for (size_t i = 0; i < n; ++i)
         if (!wanted_[i].src->svg) {
             Rasterise(wanted_[i], assets_, disk);
-            done[i].store(true, std::memory_order_release);
+            Keep(wanted_[i]);
         }
-    auto work = [&] {
-        for (size_t i = next++; i < n; i = next++) {
-            if (!wanted_[i].src->svg || readBack[i]) continue;
+    const size_t helpers = std::min<size_t>({toRasterise.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
+    if (helpers <= 1) {
+        for (size_t i : toRasterise) {
             Rasterise(wanted_[i], assets_, disk);
-            done[i].store(true, std::memory_order_release);
+            Keep(wanted_[i]);
+        }
+        wanted_.clear();
+        return true;
+    }
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable ready;
+    std::vector<size_t> done; // rasterised, texture not made yet
+    auto work = [&] {
+        for (size_t k = next++; k < toRasterise.size(); k = next++) {
+            Rasterise(wanted_[toRasterise[k]], assets_, disk);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done.push_back(toRasterise[k]);
+            }
+            ready.notify_one();
         }
     };
-    size_t helpers = left == 0 ? 0 : std::min<size_t>({left, std::max(1u, std::thread::hardware_concurrency()), 4}) - 1;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < helpers; ++i) threads.emplace_back(work);
-    auto keepDone = [&] {
-        for (size_t i = 0; i < n; ++i)
-            if (!kept[i] && done[i].load(std::memory_order_acquire)) {
-                Keep(wanted_[i]);
-                kept[i] = true;
-            }
-    };
-    for (size_t i = next++; i < n; i = next++) {
-        if (wanted_[i].src->svg && !readBack[i]) {
-            Rasterise(wanted_[i], assets_, disk);
-            done[i].store(true, std::memory_order_release);
+    std::vector<size_t> keep;
+    for (size_t left = toRasterise.size(); left > 0; left -= keep.size()) {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            ready.wait(hold, [&] { return !done.empty(); });
+            keep.swap(done);
+            done.clear();
         }
-        keepDone();
+        for (size_t i : keep) Keep(wanted_[i]);
     }
     for (std::thread& t : threads) t.join();
-    keepDone();
     wanted_.clear();
+    // The threads' allocations went to heaps of their own, which would keep the pages
+    // their rasters and scratch used; give those back (and what is free in the main heap).
+    malloc_trim(0);
     return true;
 }
 
@@ -329,13 +341,15 @@ void TextureCache::Keep(Wanted& w) {
     Source& src = *w.src;
     const std::string& path = *w.path;
     SDL_Surface* surface = w.surface;
+    SDL_Texture* target = std::exchange(w.target, nullptr);
     w.surface = nullptr;
     if (!surface) {
+        if (target) SDL_DestroyTexture(target);
         if (!src.failed) Fail(path, src, w.error);
         return;
     }
     if (src.svg && !w.fromDisk) ++rasterised_;
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, surface);
+    SDL_Texture* t = TextureOf(surface, target);
     int width = surface->w, height = surface->h;
     SDL_FreeSurface(surface);
     if (!t) {
@@ -343,6 +357,59 @@ void TextureCache::Keep(Wanted& w) {
         return;
     }
     Hold(w, t, width, height);
+}
+
+// With the software renderer a texture is a second copy of its pixels in memory, so a large
+// raster would be held twice while its texture is made. Its texture is made before it is
+// rasterised instead, with the pages of its pixels (zeros yet) given back to the system at
+// once; the raster is then copied in a band of rows at a time, the texture's pages taken as
+// they are written and the raster's given back as soon as they are copied.
+void TextureCache::PrepareTarget(Wanted& w) {
+    if (!software_ || !w.src->svg || w.askW <= 0 || w.askH <= 0 || w.target) return;
+    if (static_cast<size_t>(w.askW) * static_cast<size_t>(w.askH) * 4 < kPrefaultBytes) return;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w.askW, w.askH);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (t) SDL_DestroyTexture(t);
+        return;
+    }
+    ReleasePages(pixels, static_cast<char*>(pixels) + static_cast<size_t>(pitch) * static_cast<size_t>(w.askH));
+    SDL_UnlockTexture(t);
+    w.target = t;
+}
+
+// The texture of a raster: `target` (made by PrepareTarget) filled with its pixels when it
+// has the raster's size, else a new one.
+SDL_Texture* TextureCache::TextureOf(SDL_Surface* raster, SDL_Texture* target) {
+    int tw = 0, th = 0;
+    void* pixels = nullptr;
+    int pitch = 0;
+    const size_t rowBytes = static_cast<size_t>(raster->w) * 4;
+    if (target && (SDL_QueryTexture(target, nullptr, nullptr, &tw, &th) != 0 || tw != raster->w || th != raster->h ||
+                   raster->format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(raster) ||
+                   SDL_LockTexture(target, nullptr, &pixels, &pitch) != 0 || pitch < static_cast<int>(rowBytes))) {
+        SDL_DestroyTexture(target);
+        target = nullptr;
+    }
+    if (!target) return SDL_CreateTextureFromSurface(renderer_, raster);
+    auto* to = static_cast<char*>(pixels);
+    const auto* from = static_cast<const char*>(raster->pixels);
+    constexpr size_t kBandBytes = size_t{256} << 10;
+    const int band = std::max(1, static_cast<int>(kBandBytes / static_cast<size_t>(raster->pitch)));
+    const char* released = from;
+    for (int y = 0; y < raster->h; y += band) {
+        const int rows = std::min(band, raster->h - y);
+        char* out = to + static_cast<size_t>(pitch) * static_cast<size_t>(y);
+        PopulatePages(out, out + static_cast<size_t>(pitch) * static_cast<size_t>(rows));
+        const char* in = from + static_cast<size_t>(raster->pitch) * static_cast<size_t>(y);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(out + static_cast<size_t>(pitch) * static_cast<size_t>(r),
+                        in + static_cast<size_t>(raster->pitch) * static_cast<size_t>(r), rowBytes);
+        released = ReleasePages(released, in + static_cast<size_t>(raster->pitch) * static_cast<size_t>(rows));
+    }
+    SDL_UnlockTexture(target);
+    return target;
 }
 
 // Reads the raster the cache folder holds for `w` straight into a new texture, when the
@@ -430,6 +497,7 @@ TextureCache::Picture TextureCache::Want(const std::string& path, Source& src, i
         }
         Wanted w{&path, &src, width, askW, askH, nullptr, {}, false};
         if (!TextureFromDisk(w)) {
+            PrepareTarget(w);
             Rasterise(w, assets_, disk_ ? &*disk_ : nullptr);
             Keep(w);
         }

@@ -148,6 +148,7 @@ private:
         bool fromDisk = false;  // read back from the raster cache
         bool diskTried = false; // the raster cache was asked already
         bool opaque = false;
+        SDL_Texture* target = nullptr; // made ahead for the raster to be copied into
     };
     Source& SourceOf(const std::string& path);
     static void Rasterise(Wanted& w, const std::filesystem::path& assets, RasterCache* disk);
@@ -156,6 +157,8 @@ private:
     bool Settled(Source& src, int w, int h);
     void Keep(Wanted& w);
     bool TextureFromDisk(Wanted& w);
+    void PrepareTarget(Wanted& w);
+    SDL_Texture* TextureOf(SDL_Surface* raster, SDL_Texture* target);
     void Hold(const Wanted& w, SDL_Texture* t, int width, int height);
     void Fail(const std::string& path, Source& src, const std::string& why);
     void Free(Entry& e);

@@ -5,10 +5,14 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "frontend_support.hpp"
+#include "sdl_memory.hpp"
 
 namespace {
 
@@ -282,6 +286,79 @@ TEST_F(Cache, TextureBytesFollowWhatIsHeldAndKeepTheirPeak) {
     EXPECT_EQ(cache.Bytes(), 0u);
     EXPECT_TRUE(cache.Rasters().empty());
     EXPECT_EQ(cache.PeakBytes(), want);
+}
+
+// A large picture's texture is made before it is rasterised and filled from the raster a
+// band at a time, giving back pages as it goes: its pixels are still the raster's, one for
+// one, whether it was made alone or among gathered pictures on several threads.
+TEST(CacheLargePictures, HoldExactlyTheRastersPixels) {
+    constexpr int kW = 700, kH = 520; // each raster over a megabyte: made ahead and copied in bands
+    static_assert(size_t{kW} * kH * 4 >= frontend::kPrefaultBytes);
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(canvas);
+    ASSERT_NE(renderer, nullptr);
+    engine::Log log;
+    log.SetEcho(false);
+    // The texture's pixels, copied unblended onto the canvas at their own size.
+    auto drawn = [&](SDL_Texture* t, int w, int h) {
+        SDL_SetRenderDrawColor(renderer, 1, 2, 3, 4);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_Rect to{0, 0, w, h};
+        SDL_RenderCopy(renderer, t, nullptr, &to);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        std::vector<Uint32> out;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const char*>(canvas->pixels) + static_cast<size_t>(y) * static_cast<size_t>(canvas->pitch));
+            out.insert(out.end(), row, row + w);
+        }
+        return out;
+    };
+    auto raster = [&](const char* art, int w, int h) {
+        std::ifstream in(frontend_support::Fixtures() / art, std::ios::binary);
+        std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string sized = TextureCache::SvgAtSize(svg, w, h);
+        SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+        std::vector<Uint32> out;
+        if (!s) return out;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const char*>(s->pixels) +
+                                                              static_cast<size_t>(y) * static_cast<size_t>(s->pitch));
+            out.insert(out.end(), row, row + s->w);
+        }
+        SDL_FreeSurface(s);
+        return out;
+    };
+    struct Case {
+        const char* art;
+        int w, h;
+    };
+    const Case cases[] = {{"art/quarters.svg", kW, kH}, {"art/star.svg", 650, 500}, {"art/road.svg", kW, 400}};
+    for (bool gathered : {false, true}) {
+        SCOPED_TRACE(gathered ? "gathered" : "alone");
+        TextureCache cache{renderer, frontend_support::Fixtures(), log};
+        if (gathered) {
+            cache.Gather();
+            for (const Case& c : cases) cache.Find(c.art, {static_cast<float>(c.w), static_cast<float>(c.h)});
+            ASSERT_TRUE(cache.RasteriseGathered());
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.art);
+            TextureCache::Picture p = cache.Find(c.art, {static_cast<float>(c.w), static_cast<float>(c.h)});
+            ASSERT_NE(p.texture, nullptr);
+            ASSERT_EQ(p.w, c.w);
+            ASSERT_EQ(p.h, c.h);
+            const std::vector<Uint32> want = raster(c.art, c.w, c.h);
+            ASSERT_EQ(want.size(), static_cast<size_t>(c.w) * static_cast<size_t>(c.h));
+            EXPECT_TRUE(drawn(p.texture, c.w, c.h) == want);
+        }
+        EXPECT_TRUE(log.Warnings().empty());
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(canvas);
 }
 
 } // namespace
