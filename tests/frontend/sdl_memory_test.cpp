@@ -6,7 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -48,6 +50,46 @@ TEST(SdlMemory, LargeBlocksArePresentAtOnceAndEveryBlockWorksAsAPlainOne) {
         EXPECT_EQ(block[bytes - 1], 0x5a);
         std::free(block);
     }
+}
+
+TEST(SdlMemory, ReleasedPagesReadAsZerosAndTheBytesAroundThemStay) {
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t bytes = 64 * page;
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5a, bytes);
+    // Both ends off a page boundary: the part pages at the ends are kept as they are.
+    unsigned char* begin = block + page / 2;
+    unsigned char* end = block + bytes - page / 3;
+    const uintptr_t firstWhole = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const uintptr_t lastWhole = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    // In two parts, the second from where the first stopped: no page in between is left.
+    unsigned char* middle = begin + 20 * page + 123;
+    const char* stopped = frontend::ReleasePages(begin, middle);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(stopped), reinterpret_cast<uintptr_t>(middle) & ~(page - 1));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(frontend::ReleasePages(stopped, end)), lastWhole);
+    // Given back: not present until touched again (reading them below brings zeros back).
+    size_t pages = 0;
+    EXPECT_EQ(PresentPages(reinterpret_cast<void*>(firstWhole), lastWhole - firstWhole, pages), 0u);
+    EXPECT_EQ(pages, (lastWhole - firstWhole) / page);
+    size_t kept = 0, zeros = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(block + i);
+        if (at >= firstWhole && at < lastWhole)
+            zeros += block[i] == 0;
+        else
+            kept += block[i] == 0x5a;
+    }
+    EXPECT_EQ(zeros, lastWhole - firstWhole);
+    EXPECT_EQ(kept, bytes - (lastWhole - firstWhole));
+    // The block is still the caller's: written again, it holds what is written.
+    frontend::PopulatePages(begin, end);
+    std::memset(block, 0x33, bytes);
+    EXPECT_EQ(std::count(block, block + bytes, 0x33), static_cast<std::ptrdiff_t>(bytes));
+    // Less than a page: nothing given back, and the next part begins where this one began.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(frontend::ReleasePages(begin, begin + 10)), firstWhole);
+    EXPECT_EQ(begin[0], 0x33);
+    std::free(block);
 }
 
 TEST(SdlMemory, SdlAllocatesThroughItAndFreesBlocksMadeBeforeAsBefore) {
