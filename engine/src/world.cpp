@@ -16,9 +16,6 @@ namespace engine {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-7; // absorbs rounding in summed frame times
-// How much earlier than its exact due a task's lower bound lies: far above kTimeEpsilon and
-// the rounding of the sum, so a bound never skips a task that Due would run.
-constexpr double kDueSlack = 1e-6;
 } // namespace
 
 World::World(const ComponentRegistry& registry, WorldConfig config)
@@ -591,12 +588,6 @@ std::vector<Routine::Handle> World::RunningRoutines() const {
     for (const Task& t : tasks_)
         if (t.kind == TaskKind::Routine && !t.dead && t.routine && !t.routine.done()) out.push_back(t.routine);
     return out;
-}
-
-void World::NoteTaskDue(const Task& t) {
-    const double from = t.frameWait ? -kNever : t.start + t.wait - kDueSlack;
-    // A wait of no number is due at once, as Due finds.
-    taskDueFrom_ = std::isnan(from) ? -kNever : std::min(taskDueFrom_, from);
 }
 
 bool World::Due(const Task& t) const {

@@ -2,6 +2,7 @@
 // The world: owns the scene objects and runs one frame in the fixed order of
 // ARCHITECTURE.md (input, first-frame steps, physics steps, pointer events, per-frame
 // updates, routines and delayed calls, end of frame). It knows nothing of the game.
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -176,6 +177,9 @@ private:
     friend class SceneBuilder;
 
     static constexpr double kNever = std::numeric_limits<double>::infinity();
+    // How much earlier than its exact due a task's lower bound lies: far above the epsilon
+    // Due allows and the rounding of summed frame times, so a bound never skips a due task.
+    static constexpr double kDueSlack = 1e-6;
     enum class TaskKind { Routine, Call };
     struct Task {
         TaskKind kind;
@@ -214,14 +218,19 @@ private:
 
     // Tasks.
     void StartRoutine(Component& owner, Routine routine);
-    void Resume(Task& task);
+    // Inlined into the task step, which resumes most routines each frame.
+    [[gnu::always_inline]] inline void Resume(Task& task);
     [[gnu::noinline]] void RoutineEnded(Task& task, Routine::Handle h);
     void ScheduleCall(Component& owner, std::string_view method, double delay, double interval);
     void CancelTasks(const Component& owner, TaskKind kind, std::string_view method = {});
     void RunTasks();
     bool Due(const Task& t) const;
-    // Lowers taskDueFrom_ to the earliest game time at which `t` can be due.
-    void NoteTaskDue(const Task& t);
+    // Lowers taskDueFrom_ to the earliest game time at which `t` can be due; a wait of no
+    // number is due at once, as Due finds. One compare on the common path.
+    void NoteTaskDue(const Task& t) {
+        const double from = t.frameWait ? -kNever : t.start + t.wait - kDueSlack;
+        if (!(from >= taskDueFrom_)) taskDueFrom_ = std::isnan(from) ? -kNever : from;
+    }
 
     // Frame phases.
     void RunFirstFrameSteps();
