@@ -90,6 +90,7 @@ void InterfaceDispatcher::LayoutChanged() {
         LayAll();
     }
     if (!marked_.empty()) LayMarked();
+    due_ = !ListUnchanged() || !marked_.empty();
 }
 
 void InterfaceDispatcher::List() {
@@ -164,6 +165,7 @@ void InterfaceDispatcher::Mark(const UiRect* rect) {
     if (n.rect != rect || n.marked) return; // listed before, not now; or marked already
     n.marked = true;
     marked_.push_back(rect->node_);
+    due_ = true;
 }
 
 void InterfaceDispatcher::NoteMove(const SceneObject& obj) {
@@ -401,8 +403,7 @@ SceneObject* InterfaceDispatcher::ClickTargetAt(Vec2 screen) {
     return under ? Nearest(under, Kind::Click, press_.onInterface) : nullptr;
 }
 
-void InterfaceDispatcher::Move(Vec2 screen) {
-    if (!press_.active || screen == press_.lastAt) return;
+void InterfaceDispatcher::MoveTo(Vec2 screen) {
     PointerEventData data = Data(screen);
     press_.lastAt = screen;
     if (!press_.dragging && press_.drag.Get() && (screen - press_.pressAt).Length() >= kDragThreshold) {

@@ -45,7 +45,12 @@ public:
     // the layout visits or in what order: objects made or freed, re-parented, activated or
     // deactivated, components enabled or disabled or added to a listed object, a root's
     // sorting order. The next layout then lists the interface afresh.
-    void NoteChange() { ++changes_; }
+    void NoteChange() {
+        ++changes_;
+        due_ = true;
+    }
+    // Told by the world when the screen size is set.
+    void NoteScreen() { due_ = true; }
     // Told by a rectangle whose fields changed and by a listed object whose transform changed:
     // the next layout places it again.
     void NoteRect(const UiRect& rect) { Mark(&rect); }
@@ -55,9 +60,9 @@ public:
     // the objects in drawing order. Only what changed since the last layout is redone: an
     // object whose rectangle fields, transform and parent's placement are as they were
     // keeps its placement, and an unchanged interface keeps its lists and costs a few
-    // compares.
+    // compares: one flag, raised by every change told above.
     void Layout() {
-        if (listedAt_ != changes_ || !SameScreen() || !marked_.empty()) LayoutChanged();
+        if (due_) LayoutChanged();
     }
     const std::vector<InterfaceItem>& Items() const { return items_; }
     // The topmost element that takes pointer hits at a screen point (lays out first).
@@ -66,7 +71,10 @@ public:
     // The pointer step, in this order within a frame.
     bool Press(Vec2 screen);                        // true when an interface element took the press
     void PressWorld(SceneObject& obj, Vec2 screen); // a collider's object took it
-    void Move(Vec2 screen);
+    // A held pointer that stays where it was has nothing to tell.
+    void Move(Vec2 screen) {
+        if (press_.active && screen != press_.lastAt) MoveTo(screen);
+    }
     void Release(Vec2 screen);
     // Ends a press whose release never came: pointer up and end of drag, no click.
     void Cancel();
@@ -107,6 +115,7 @@ private:
         uint32_t node;
     };
 
+    void MoveTo(Vec2 screen);
     bool SameScreen() const;
     bool ListUnchanged() const { return listedAt_ == changes_ && SameScreen(); }
     void LayoutChanged();
@@ -146,6 +155,8 @@ private:
     uint64_t listedAt_ = 0; // changes_ when the nodes were listed
     Vec2 listedScreen_{};
     uint64_t pass_ = 0;
+    // Something may need laying out: a change, a mark or a screen size since the last layout.
+    bool due_ = true;
     PressState press_;
 };
 

@@ -16,7 +16,7 @@ namespace engine {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-7; // absorbs rounding in summed frame times
-}
+} // namespace
 
 World::World(const ComponentRegistry& registry, WorldConfig config)
     : registry_(registry),
@@ -37,6 +37,11 @@ World::~World() {
 void World::LayoutInterface() { interface_->Layout(); }
 const std::vector<InterfaceItem>& World::InterfaceItems() const { return interface_->Items(); }
 SceneObject* World::InterfaceElementAt(Vec2 screen) { return interface_->ElementAt(screen); }
+
+void World::SetScreenSize(Vec2 pixels) {
+    config_.screenSize = pixels;
+    interface_->NoteScreen();
+}
 
 void World::SetPhysicsStep(double seconds) {
     if (!(seconds > 0 && std::isfinite(seconds))) return;
@@ -290,7 +295,9 @@ SceneObject& World::Instantiate(const SceneObject& templ, std::optional<Vec3> po
 void World::Destroy(SceneObject& obj, double delaySeconds) {
     if (obj.template_ || obj.staged_) return;
     if (delaySeconds > 0) {
-        delayedDestroy_.push_back({obj.Ref(), clock_.gameTime + delaySeconds});
+        const double due = clock_.gameTime + delaySeconds;
+        delayedDestroy_.push_back({obj.Ref(), due});
+        nextDestroyDue_ = std::min(nextDestroyDue_, due);
         return;
     }
     std::vector<SceneObject*> stack{&obj};
@@ -532,6 +539,7 @@ void World::Resume(Task& task) {
     t.start = clock_.gameTime;
     t.frame = clock_.frame;
     t.beganLate = updatesDone_;
+    NoteTaskDue(t);
 }
 
 // Out of line, so resuming a routine that only waits again stays a few instructions.
@@ -565,6 +573,7 @@ void World::ScheduleCall(Component& owner, std::string_view method, double delay
     t.beganLate = updatesDone_;
     t.interval = interval;
     tasks_.push_back(t);
+    NoteTaskDue(t);
 }
 
 void World::CancelTasks(const Component& owner, TaskKind kind, std::string_view method) {
@@ -587,14 +596,20 @@ bool World::Due(const Task& t) const {
     return clock_.frame > t.frame || !t.beganLate;
 }
 
+// The bound is worked out afresh from the tasks that wait on; a task that starts or waits
+// again meanwhile lowers it itself (Resume, ScheduleCall).
 void World::RunTasks() {
+    taskDueFrom_ = kNever;
     for (size_t i = 0; i < tasks_.size(); ++i) {
         if (tasks_[i].dead) continue;
         if (!tasks_[i].ownerObj.Get()) {
             EndTask(tasks_[i]);
             continue;
         }
-        if (!Due(tasks_[i])) continue;
+        if (!Due(tasks_[i])) {
+            NoteTaskDue(tasks_[i]);
+            continue;
+        }
         if (tasks_[i].kind == TaskKind::Routine) {
             Resume(tasks_[i]);
             continue;
@@ -613,6 +628,7 @@ void World::RunTasks() {
                 t.frame = clock_.frame;
                 t.beganLate = true;
             }
+            NoteTaskDue(t);
         }
     }
     DropDeadTasks();
@@ -732,12 +748,9 @@ void World::ReleasePointer() {
     interface_->Release(input_.pointer);
 }
 
-// Most frames have no queued event, press or release: those parts are out of line.
+// Most frames have no queued event, press or release: Frame lays out for those itself
+// and comes here only with something to route.
 void World::DispatchPointer() {
-    if (uiActions_.empty() && !input_.pressed && !input_.held && !input_.released) {
-        interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
-        return;
-    }
     const bool ranActions = !uiActions_.empty() && RunInterfaceActions();
     interface_->Layout();
     if (input_.pressed) PressPointer();
@@ -752,6 +765,7 @@ void World::RunUpdates() {
     RunHandlers(frameHandlers_, "frame update", [](Component& c) { c.OnFrame(); });
 }
 
+// Runs only once the earliest due has come, and keeps the earliest of those left.
 void World::DestroyDue() {
     for (auto& d : delayedDestroy_)
         if (clock_.gameTime + kTimeEpsilon >= d.due)
@@ -759,6 +773,8 @@ void World::DestroyDue() {
     std::erase_if(delayedDestroy_, [&](const DelayedDestroy& d) {
         return !d.obj.Get() || clock_.gameTime + kTimeEpsilon >= d.due || d.obj.Get()->doomed_;
     });
+    nextDestroyDue_ = kNever;
+    for (const auto& d : delayedDestroy_) nextDestroyDue_ = std::min(nextDestroyDue_, d.due);
 }
 
 void World::LoadPendingScene() {
@@ -774,7 +790,7 @@ void World::LoadPendingScene() {
 
 // Each step is tested first, so a frame with nothing to end costs a few compares.
 void World::EndFrame() {
-    if (!delayedDestroy_.empty()) DestroyDue();
+    if (clock_.gameTime + kTimeEpsilon >= nextDestroyDue_) DestroyDue();
     if (anyDoomed_) DestroyDoomed();
     if (handlerHoles_ && handlerPasses_ == 0) DropHandlerHoles();
     if (pendingScene_) LoadPendingScene();
@@ -799,10 +815,13 @@ void World::Frame(double unscaledSeconds) {
 
     if (!pendingStart_.empty()) RunFirstFrameSteps();
     RunPhysicsSteps();
-    DispatchPointer();
+    if (uiActions_.empty() && !input_.pressed && !input_.held && !input_.released)
+        interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
+    else
+        DispatchPointer();
     RunUpdates();
     updatesDone_ = true;
-    if (!tasks_.empty()) RunTasks();
+    if (!(clock_.gameTime < taskDueFrom_)) RunTasks(); // also with a clock that is no number
     EndFrame();
     interface_->Layout(); // what the front end draws next
     input_.pressed = input_.released = false;
@@ -884,6 +903,7 @@ void World::LoadSceneText(const std::string& text, const std::string& label, con
         t->template_ = true;
     }
     delayedDestroy_.clear();
+    nextDestroyDue_ = kNever;
     physicsAccumulator_ = 0;
     clock_.fixedDelta = builder.PhysicsStep().value_or(0.02);
     sceneName_ = name;

@@ -2,8 +2,10 @@
 // The world: owns the scene objects and runs one frame in the fixed order of
 // ARCHITECTURE.md (input, first-frame steps, physics steps, pointer events, per-frame
 // updates, routines and delayed calls, end of frame). It knows nothing of the game.
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,7 +80,7 @@ public:
     size_t StepPhysicsNow();
     const std::filesystem::path& AssetsDir() const { return config_.assets; }
     Vec2 ScreenSize() const { return config_.screenSize; }
-    void SetScreenSize(Vec2 pixels) { config_.screenSize = pixels; }
+    void SetScreenSize(Vec2 pixels);
     // The first active camera tagged "MainCamera", else the first active camera.
     Camera* MainCamera() const { return mainCamera_.version == lookupVersion_ ? mainCamera_.camera : FindMainCamera(); }
     // The back end that makes audio sources heard; not owned, set before the first scene
@@ -174,6 +176,10 @@ private:
     friend class SceneObject;
     friend class SceneBuilder;
 
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+    // How much earlier than its exact due a task's lower bound lies: far above the epsilon
+    // Due allows and the rounding of summed frame times, so a bound never skips a due task.
+    static constexpr double kDueSlack = 1e-6;
     enum class TaskKind { Routine, Call };
     struct Task {
         TaskKind kind;
@@ -212,12 +218,19 @@ private:
 
     // Tasks.
     void StartRoutine(Component& owner, Routine routine);
-    void Resume(Task& task);
+    // Inlined into the task step, which resumes most routines each frame.
+    [[gnu::always_inline]] inline void Resume(Task& task);
     [[gnu::noinline]] void RoutineEnded(Task& task, Routine::Handle h);
     void ScheduleCall(Component& owner, std::string_view method, double delay, double interval);
     void CancelTasks(const Component& owner, TaskKind kind, std::string_view method = {});
     void RunTasks();
     bool Due(const Task& t) const;
+    // Lowers taskDueFrom_ to the earliest game time at which `t` can be due; a wait of no
+    // number is due at once, as Due finds. One compare on the common path.
+    void NoteTaskDue(const Task& t) {
+        const double from = t.frameWait ? -kNever : t.start + t.wait - kDueSlack;
+        if (!(from >= taskDueFrom_)) taskDueFrom_ = std::isnan(from) ? -kNever : from;
+    }
 
     // Frame phases.
     void RunFirstFrameSteps();
@@ -225,7 +238,7 @@ private:
     [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
-    void DispatchPointer();
+    [[gnu::noinline]] void DispatchPointer();
     [[gnu::noinline]] bool RunInterfaceActions();
     [[gnu::noinline]] void PressPointer();
     [[gnu::noinline]] void ReleasePointer();
@@ -316,11 +329,16 @@ private:
     Component hole_;
     std::vector<CompRef<Component>> pendingStart_;
     std::vector<Task> tasks_;
+    // No task can be due before this game time (a lower bound, kept a little early so the
+    // exact check in Due decides): a frame before it skips the task step. Minus infinity
+    // while a task waits for a frame, plus infinity with no task waiting.
+    double taskDueFrom_ = kNever;
     size_t deadTasks_ = 0;                    // tasks marked ended and not yet dropped
     std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
+    double nextDestroyDue_ = kNever; // the earliest due of delayedDestroy_, infinity when empty
     bool anyDoomed_ = false;
     ObjRef pressed_;
     // Grows with every change that can change what MainCamera finds: objects made or

@@ -1,0 +1,188 @@
+// The frame skips its task step, its delayed destroys and its interface layouts while they
+// have nothing to do. Each case here makes work appear where a skip kept too long would miss
+// it: a shorter wait set after a longer one, work added from inside the skipped step, a
+// screen size set with nothing else changed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/ui.hpp"
+#include "test_support.hpp"
+
+using namespace engine;
+using testing_support::kFrame;
+
+namespace {
+
+// Notes, by frame number, when its calls and routines run.
+struct Timer : Component {
+    std::vector<std::string> trace;
+    int frame = 0; // set by the test before each frame
+    double nextDelay = -1;
+    std::string nextName;
+
+    void Note(const std::string& what) { trace.push_back(what + "@" + std::to_string(frame)); }
+    void Long() { Note("long"); }
+    void Short() { Note("short"); }
+    // Schedules another call from inside the task step.
+    void Chain() {
+        Note("chain");
+        if (nextDelay >= 0) CallLater(nextName, nextDelay);
+    }
+    void Tick() { Note("tick"); }
+    Routine Sleep(std::string name, double seconds) {
+        co_await WaitSeconds(seconds);
+        Note(name);
+    }
+    Routine EveryFrame(int count) {
+        for (int i = 0; i < count; ++i) {
+            Note("f" + std::to_string(i));
+            co_await WaitOneFrame{};
+        }
+    }
+    static void Describe(ClassBuilder<Timer>& c) {
+        c.Method("Long", &Timer::Long)
+            .Method("Short", &Timer::Short)
+            .Method("Chain", &Timer::Chain)
+            .Method("Tick", &Timer::Tick);
+    }
+};
+
+ComponentRegistry& Reg() {
+    static ComponentRegistry r = [] {
+        ComponentRegistry reg;
+        RegisterEngineComponents(reg);
+        reg.Add<Timer>("Test::Timer");
+        return reg;
+    }();
+    return r;
+}
+
+struct FrameSkip : ::testing::Test {
+    World world{Reg(), WorldConfig{}};
+    Timer* timer = world.CreateObject("timer").AddComponent<Timer>();
+
+    void RunFrames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ++timer->frame;
+            world.Frame(kFrame);
+        }
+    }
+};
+
+using Trace = std::vector<std::string>;
+
+TEST_F(FrameSkip, AShorterWaitSetAfterALongerOneRunsOnTime) {
+    timer->CallLater("Long", 10 * kFrame);
+    RunFrames(2);
+    timer->CallLater("Short", 2.5 * kFrame); // due before the long one
+    timer->StartRoutine(timer->Sleep("sleep", 1.5 * kFrame));
+    RunFrames(10);
+    EXPECT_EQ(timer->trace, (Trace{"sleep@4", "short@5", "long@10"}));
+}
+
+TEST_F(FrameSkip, CallsScheduledInsideTheTaskStepRunOnTime) {
+    // Each case: the delay the chained call gets, and the trace expected.
+    struct Case {
+        double delay;
+        Trace expected;
+    };
+    for (const Case& c : {Case{0, {"chain@2", "tick@3"}}, Case{3 * kFrame, {"chain@2", "tick@5"}},
+                          Case{0.5 * kFrame, {"chain@2", "tick@3"}}}) {
+        World w{Reg(), WorldConfig{}};
+        Timer* t = w.CreateObject("timer").AddComponent<Timer>();
+        t->nextName = "Tick";
+        t->nextDelay = c.delay;
+        t->CallLater("Chain", 1.5 * kFrame);
+        for (int i = 0; i < 8; ++i) {
+            ++t->frame;
+            w.Frame(kFrame);
+        }
+        EXPECT_EQ(t->trace, c.expected) << "chained delay " << c.delay;
+    }
+}
+
+TEST_F(FrameSkip, RepeatingCallsAndFrameWaitsKeepTheirSchedule) {
+    timer->CallRepeating("Tick", 2 * kFrame, 3 * kFrame);
+    timer->CallLater("Long", 100);
+    RunFrames(9);
+    timer->StartRoutine(timer->EveryFrame(3)); // f0 at once, then one a frame
+    RunFrames(3);
+    EXPECT_EQ(timer->trace, (Trace{"tick@2", "tick@5", "tick@8", "f0@9", "f1@10", "tick@11", "f2@11"}));
+}
+
+TEST_F(FrameSkip, TimeScaleZeroHoldsTimedWaitsUntilItIsLifted) {
+    timer->CallLater("Short", 2 * kFrame);
+    world.SetTimeScale(0);
+    RunFrames(5);
+    EXPECT_TRUE(timer->trace.empty());
+    world.SetTimeScale(1);
+    RunFrames(2);
+    EXPECT_EQ(timer->trace, (Trace{"short@7"}));
+}
+
+TEST_F(FrameSkip, AWaitOfNoNumberIsDueAtOnceAsBefore) {
+    timer->StartRoutine(timer->Sleep("nan", std::numeric_limits<double>::quiet_NaN()));
+    timer->CallLater("Long", 50);
+    RunFrames(2);
+    EXPECT_EQ(timer->trace, (Trace{"nan@1"}));
+}
+
+TEST_F(FrameSkip, DelayedDestroysGoInDueOrderWhateverOrderTheyCameIn) {
+    std::vector<ObjRef> objs;
+    for (double frames : {6.0, 2.0, 4.0}) {
+        SceneObject& o = world.CreateObject("o" + std::to_string(static_cast<int>(frames)));
+        objs.push_back(o.Ref());
+        world.Destroy(o, frames * kFrame);
+    }
+    std::vector<int> goneAt(3, -1);
+    for (int f = 1; f <= 8; ++f) {
+        RunFrames(1);
+        for (size_t i = 0; i < objs.size(); ++i)
+            if (goneAt[i] < 0 && !objs[i].Get()) goneAt[i] = f;
+        if (f == 2) {
+            // A new one due before the nearest of those waiting: it goes first.
+            SceneObject& late = world.CreateObject("late");
+            objs.push_back(late.Ref());
+            goneAt.push_back(-1);
+            world.Destroy(late, 0.5 * kFrame);
+        }
+    }
+    EXPECT_EQ(goneAt, (std::vector<int>{6, 2, 4, 3}));
+}
+
+TEST_F(FrameSkip, DelayedDestroysFromTheOldSceneAreForgottenButNewOnesRun) {
+    SceneObject& old = world.CreateObject("old");
+    world.Destroy(old, 2 * kFrame);
+    world.LoadSceneText(R"({"objects": [{"name": "fresh"}]})", "fresh.json", "Fresh");
+    SceneObject* fresh = world.Find("fresh");
+    ASSERT_NE(fresh, nullptr);
+    ObjRef ref = fresh->Ref();
+    world.Destroy(*fresh, 5 * kFrame);
+    RunFrames(4);
+    EXPECT_NE(ref.Get(), nullptr);
+    RunFrames(1);
+    EXPECT_EQ(ref.Get(), nullptr);
+}
+
+TEST_F(FrameSkip, ANewScreenSizeAloneIsLaidOut) {
+    SceneObject& root = world.CreateObject("Canvas");
+    root.AddComponent<UiRect>();
+    root.AddComponent<InterfaceRoot>();
+    SceneObject& corner = world.CreateObject("Corner", &root);
+    UiRect* rect = corner.AddComponent<UiRect>();
+    rect->SetAnchorMin({1, 1});
+    rect->SetAnchorMax({1, 1});
+    RunFrames(2);
+    EXPECT_FLOAT_EQ(corner.Position().x, 1280);
+    EXPECT_FLOAT_EQ(corner.Position().y, 720);
+    world.SetScreenSize({1920, 1080});
+    RunFrames(1);
+    EXPECT_FLOAT_EQ(corner.Position().x, 1920);
+    EXPECT_FLOAT_EQ(corner.Position().y, 1080);
+}
+
+} // namespace
