@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "image_library.hpp"
+#include "sdl_memory.hpp"
 
 namespace frontend {
 
@@ -229,7 +230,8 @@ bool GameWindow::Step(double seconds) {
     }
     if (platform_.QuitRequested()) return running_ = false;
     Present();
-    ++shown_;
+    // The blocks kept ready for the first frame's large pictures are no longer wanted.
+    if (shown_++ == 0) SpareSdlBlocks::Release();
     return true;
 }
 
