@@ -22,6 +22,8 @@ std::atomic<SDL_malloc_func> sdlMalloc{nullptr};
 std::atomic<void*> spares[SpareSdlBlocks::kMostSpares];
 std::atomic<size_t> spareBytes{0};
 std::atomic<bool> sparesReleased{false};
+// How many spare blocks are still being made; told to waiters as each is done.
+std::atomic<int> sparesMaking{0};
 
 void* Allocate(size_t bytes) {
     SDL_malloc_func allocate = sdlMalloc.load(std::memory_order_relaxed);
@@ -37,30 +39,35 @@ void Free(void* block) {
         std::free(block);
 }
 
-// A ready spare block for `bytes`, or null.
+// A spare block for `bytes`, or null. One on its way is waited for: its pages are partly
+// present already, which beats making a block from nothing.
 void* TakeSpare(size_t bytes) {
     const size_t size = spareBytes.load(std::memory_order_acquire);
     if (bytes > size || bytes < size / 2) return nullptr;
-    for (std::atomic<void*>& spare : spares)
-        if (void* block = spare.exchange(nullptr, std::memory_order_acq_rel)) return block;
-    return nullptr;
+    for (;;) {
+        const int making = sparesMaking.load(std::memory_order_acquire);
+        for (std::atomic<void*>& spare : spares)
+            if (void* block = spare.exchange(nullptr, std::memory_order_acq_rel)) return block;
+        if (making == 0) return nullptr;
+        sparesMaking.wait(making, std::memory_order_acquire);
+    }
 }
 
-// Makes every page of a block nobody else has yet present: a slice at a time where the
-// system can (each call holds the lock that the other threads' mapping of files waits for),
-// else by writing a byte into each page.
+// One spare block fewer on its way.
+void SpareDone() {
+    sparesMaking.fetch_sub(1, std::memory_order_acq_rel);
+    sparesMaking.notify_all();
+}
+
+// Makes every page of a block nobody else has yet present by writing a byte into each:
+// each page comes by its own fault, which holds none of the locks the main thread's
+// mapping of libraries and thread stacks waits for (asking for the whole block at once
+// does, for as long as it takes).
 void MakePresent(void* block, size_t bytes) {
-    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(page - 1);
-    uintptr_t at = begin;
-#ifdef MADV_POPULATE_WRITE_OFF
-    constexpr uintptr_t kSlice = uintptr_t{256} << 10;
-    for (; at < end; at += std::min(kSlice, end - at))
-        if (::madvise(reinterpret_cast<void*>(at), std::min(kSlice, end - at), MADV_POPULATE_WRITE) != 0) break;
-#endif
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     auto* bytesOf = static_cast<volatile unsigned char*>(block);
-    for (; at < end; at += page) bytesOf[at - reinterpret_cast<uintptr_t>(block)] = 0;
+    for (size_t at = 0; at < bytes; at += page) bytesOf[at] = 0;
+    if (bytes > 0) bytesOf[bytes - 1] = 0;
 }
 } // namespace
 
@@ -73,17 +80,19 @@ SpareSdlBlocks::SpareSdlBlocks(int count, size_t bytes) {
     sparesReleased.store(false, std::memory_order_relaxed);
     spareBytes.store(bytes, std::memory_order_release);
     count = std::min(std::max(count, 0), kMostSpares);
+    sparesMaking.store(count, std::memory_order_release);
     // A thread a block, so that the first (the window's surface, soon wanted) is ready soonest.
     for (int i = 0; i < count; ++i)
         threads_.emplace_back([i, bytes] {
-            if (sparesReleased.load(std::memory_order_acquire)) return;
-            void* block = Allocate(bytes);
-            if (!block) return;
-            MakePresent(block, bytes);
-            spares[i].store(block, std::memory_order_release);
-            // Released meanwhile: nobody takes it, so it goes here or in Release.
-            if (sparesReleased.load(std::memory_order_acquire))
-                if (void* untaken = spares[i].exchange(nullptr, std::memory_order_acq_rel)) Free(untaken);
+            void* block = sparesReleased.load(std::memory_order_acquire) ? nullptr : Allocate(bytes);
+            if (block) {
+                MakePresent(block, bytes);
+                spares[i].store(block, std::memory_order_release);
+                // Released meanwhile: nobody takes it, so it goes here or in Release.
+                if (sparesReleased.load(std::memory_order_acquire))
+                    if (void* untaken = spares[i].exchange(nullptr, std::memory_order_acq_rel)) Free(untaken);
+            }
+            SpareDone();
         });
 }
 

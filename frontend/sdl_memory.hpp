@@ -35,7 +35,8 @@ size_t SurfaceBlockBytes(int width, int height);
 
 // Makes `count` (at most kMostSpares) blocks of `bytes` on threads of their own, their pages
 // present, and hands each out to the first large SDL allocation it fits (from half its size
-// up to all of it) once it is ready; an allocation finding none ready is made as before.
+// up to all of it); such an allocation waits for one still being made, and with none left
+// to come it is made as before.
 // One at a time in the program, after PrefaultLargeSdlBlocks. The blocks are SDL's own, so
 // SDL frees those it took; Release frees those nobody took (and stops making more), as
 // does the destructor, which also waits for the threads.
