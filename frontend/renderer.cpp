@@ -164,10 +164,17 @@ void SceneRenderer::Draw(const engine::World& world) {
 void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
     Collect(world, box);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    list_.Submit(renderer_);
+    // What an opaque picture over the whole output (a backdrop) hides is not drawn, nor is
+    // the output cleared under it: in software each is a pass over every pixel.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const size_t from = list_.LastCover(w, h);
+    if (from == DrawList::kNoCover) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    list_.Submit(renderer_, from == DrawList::kNoCover ? 0 : from);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
