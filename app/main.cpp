@@ -125,6 +125,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // A window's surface and the first scene's full-screen pictures take blocks made ready
+    // meanwhile (the window lets go of those left once its first frame is shown).
+    std::optional<frontend::SpareSdlBlocks> spares;
+    if (!options.headless) {
+        const engine::Vec2 screen = engine::WorldConfig{}.screenSize;
+        spares.emplace(2, frontend::SurfaceBlockBytes(static_cast<int>(screen.x), static_cast<int>(screen.y)));
+    }
+
     engine::ComponentRegistry registry;
     Brimlow::RegisterGame(registry);
 

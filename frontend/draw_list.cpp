@@ -1,5 +1,7 @@
 #include "draw_list.hpp"
 
+#include <cmath>
+
 namespace frontend {
 
 void DrawList::Clip(const SDL_Rect* clip) {
@@ -48,9 +50,37 @@ void DrawList::Quad(SDL_Texture* texture, const SDL_Vertex (&v)[4]) {
     vertices_.insert(vertices_.end(), v, v + 4);
 }
 
-void DrawList::Submit(SDL_Renderer* renderer) const {
+namespace {
+bool Whole(float v) { return std::floor(v) == v; }
+} // namespace
+
+size_t DrawList::LastCover(int width, int height) const {
+    const SDL_Rect output{0, 0, width, height};
+    bool clipHoldsAll = true;
+    size_t last = kNoCover;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& c = commands_[i];
+        if (c.kind == DrawCommand::Kind::Clip) {
+            SDL_Rect both{};
+            clipHoldsAll = c.whole || (SDL_IntersectRect(&c.clip, &output, &both) && SDL_RectEquals(&both, &output));
+            continue;
+        }
+        if ((c.kind != DrawCommand::Kind::Fill && c.kind != DrawCommand::Kind::Copy) || c.blend != SDL_BLENDMODE_NONE ||
+            !clipHoldsAll)
+            continue;
+        const SDL_FRect& d = c.dst;
+        if (Whole(d.x) && Whole(d.y) && Whole(d.w) && Whole(d.h) && d.x <= 0 && d.y <= 0 &&
+            d.x + d.w >= static_cast<float>(width) && d.y + d.h >= static_cast<float>(height))
+            last = i;
+    }
+    return last;
+}
+
+void DrawList::Submit(SDL_Renderer* renderer, size_t from) const {
     static constexpr int kQuad[6] = {0, 1, 2, 1, 3, 2};
-    for (const DrawCommand& c : commands_) {
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const DrawCommand& c = commands_[i];
+        if (i < from && c.kind != DrawCommand::Kind::Clip) continue;
         switch (c.kind) {
             case DrawCommand::Kind::Clip: SDL_RenderSetClipRect(renderer, c.whole ? nullptr : &c.clip); break;
             case DrawCommand::Kind::Fill:

@@ -51,8 +51,14 @@ public:
     // A quad of four vertices drawn as the triangles 0-1-2 and 1-3-2.
     void Quad(SDL_Texture* texture, const SDL_Vertex (&v)[4]);
 
-    // Plays the list into `renderer`, in order.
-    void Submit(SDL_Renderer* renderer) const;
+    // Plays the list into `renderer`, in order; from `from` on, with only the clips of the
+    // commands before it (those are hidden, see LastCover).
+    void Submit(SDL_Renderer* renderer, size_t from = 0) const;
+    // The last command that writes every pixel of a `width` x `height` output, covering
+    // whatever was drawn before it: an unblended fill or copy over whole pixels reaching past
+    // every edge, the clip in force holding the whole output. kNoCover when none does.
+    static constexpr size_t kNoCover = static_cast<size_t>(-1);
+    size_t LastCover(int width, int height) const;
 
     std::span<const DrawCommand> Commands() const { return commands_; }
     std::span<const SDL_Vertex> Vertices() const { return vertices_; }

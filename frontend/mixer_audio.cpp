@@ -115,9 +115,7 @@ void FadeToSilence(std::span<int16_t> samples, int channels) {
 }
 
 MixerAudio::MixerAudio(std::filesystem::path assets, LogLine log, std::string library)
-    : assets_(std::move(assets)), log_(std::move(log)), libraryName_(std::move(library)) {
-    loader_ = std::thread([this] { Work(); });
-}
+    : assets_(std::move(assets)), log_(std::move(log)), libraryName_(std::move(library)) {}
 
 MixerAudio::~MixerAudio() {
     {
@@ -126,7 +124,7 @@ MixerAudio::~MixerAudio() {
     }
     stopping_.store(true);
     wake_.notify_all();
-    loader_.join(); // it stops between two jobs; a clip half read is given up
+    if (loader_.joinable()) loader_.join(); // it stops between two jobs; a clip half read is given up
     if (shared_ == Device::Open) {
         const MixerFunctions& mix = Mix();
         FadeOut();
@@ -223,6 +221,9 @@ void MixerAudio::StartLoading() {
         if (load_) return;
         load_ = true;
     }
+    // The loader starts only now: a thread made on the way to the first frame waits for the
+    // other start-up threads' hold on the process's memory map.
+    if (!loader_.joinable()) loader_ = std::thread([this] { Work(); });
     wake_.notify_all();
 }
 

@@ -94,10 +94,64 @@ SDL_FRect TurnedBounds(const SDL_FRect& r, engine::Vec2 pivot) {
 
 SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& assets,
                              const std::filesystem::path& fontFile, engine::Log& log)
-    : renderer_(renderer), textures_(renderer, assets, log), text_(renderer, fontFile, log) {}
+    : renderer_(renderer), textures_(renderer, assets, log), text_(renderer, fontFile, log) {
+    // SDL blends a plain tile of the window's own layout (without alpha) at a given alpha in
+    // its quick two-channels-at-once loop; a blended fill goes pixel by pixel, channel by channel.
+    SDL_RendererInfo info{};
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (!window || SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) return;
+    int bpp = 0;
+    Uint32 r = 0, g = 0, b = 0, a = 0;
+    if (SDL_PixelFormatEnumToMasks(SDL_GetWindowPixelFormat(window), &bpp, &r, &g, &b, &a) && bpp == 32)
+        tileFormat_ = SDL_MasksToPixelFormatEnum(32, r, g, b, 0);
+}
 
 SceneRenderer::~SceneRenderer() {
     if (softDot_) SDL_DestroyTexture(softDot_);
+    for (PanelTile& t : tiles_) SDL_DestroyTexture(t.texture);
+}
+
+bool SceneRenderer::TiledPanel(const SDL_FRect& dst, SDL_Color color) {
+    constexpr int kTileW = 256, kTileH = 128;
+    constexpr size_t kMostColours = 8;
+    constexpr float kLeastArea = 256.0f * 256.0f; // below this a fill costs little
+    if (tileFormat_ == SDL_PIXELFORMAT_UNKNOWN || color.a == 0 || color.a == 255 || dst.w * dst.h < kLeastArea)
+        return false;
+    const Uint32 rgb = (Uint32{color.r} << 16) | (Uint32{color.g} << 8) | color.b;
+    SDL_Texture* tile = nullptr;
+    for (const PanelTile& t : tiles_)
+        if (t.rgb == rgb) tile = t.texture;
+    if (!tile) {
+        if (tiles_.size() >= kMostColours) return false;
+        tile = SDL_CreateTexture(renderer_, tileFormat_, SDL_TEXTUREACCESS_STATIC, kTileW, kTileH);
+        SDL_PixelFormat* format = tile ? SDL_AllocFormat(tileFormat_) : nullptr;
+        bool filled = false;
+        if (format) {
+            std::vector<Uint32> pixels(size_t{kTileW} * kTileH, SDL_MapRGB(format, color.r, color.g, color.b));
+            filled = SDL_UpdateTexture(tile, nullptr, pixels.data(), kTileW * 4) == 0;
+            SDL_FreeFormat(format);
+        }
+        if (!filled) {
+            if (tile) SDL_DestroyTexture(tile);
+            tileFormat_ = SDL_PIXELFORMAT_UNKNOWN; // fill from now on
+            return false;
+        }
+        tiles_.push_back({rgb, tile});
+    }
+    // The pixels the fill would cover (SDL cuts a rectangle to whole pixels toward zero),
+    // tile by tile, each copied unscaled.
+    const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    const SDL_Color tint{255, 255, 255, color.a};
+    for (int y = 0; y < h; y += kTileH) {
+        for (int x = 0; x < w; x += kTileW) {
+            const SDL_Rect src{0, 0, std::min(kTileW, w - x), std::min(kTileH, h - y)};
+            const SDL_FRect to{static_cast<float>(x0 + x), static_cast<float>(y0 + y), static_cast<float>(src.w),
+                               static_cast<float>(src.h)};
+            list_.Copy(tile, &src, to, tint, SDL_BLENDMODE_BLEND);
+        }
+    }
+    return true;
 }
 
 void SceneRenderer::Draw(const engine::World& world) {
@@ -110,10 +164,17 @@ void SceneRenderer::Draw(const engine::World& world) {
 void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
     Collect(world, box);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    list_.Submit(renderer_);
+    // What an opaque picture over the whole output (a backdrop) hides is not drawn, nor is
+    // the output cleared under it: in software each is a pass over every pixel.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const size_t from = list_.LastCover(w, h);
+    if (from == DrawList::kNoCover) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    list_.Submit(renderer_, from == DrawList::kNoCover ? 0 : from);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
@@ -355,7 +416,7 @@ void SceneRenderer::DrawImage(const engine::Image& img, const engine::Sprite& sp
     SDL_FRect dst{out.x, out.y, out.w * fill, out.h};
     if (sprite.Empty()) {
         // An image without a picture is a plain coloured panel.
-        list_.Fill(dst, Rgba(c), SDL_BLENDMODE_BLEND);
+        if (!TiledPanel(dst, Rgba(c))) list_.Fill(dst, Rgba(c), SDL_BLENDMODE_BLEND);
         return;
     }
     const float angle = ui.Object().EulerAngles().z;

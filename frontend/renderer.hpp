@@ -61,11 +61,23 @@ private:
     void DrawImage(const engine::Image& image, const engine::Sprite& sprite, const engine::UiRect::Rect& rect,
                    const engine::UiRect& ui, engine::Color tint, const Letterbox& box, const SDL_Rect& clip);
     SDL_Texture* SoftDot();
+    // A large see-through plain panel as copies of a tile of its colour, where that blends
+    // quicker than a fill and looks the same; false: fill it.
+    bool TiledPanel(const SDL_FRect& dst, SDL_Color color);
 
     SDL_Renderer* renderer_;
     TextureCache textures_;
     TextPainter text_;
     SDL_Texture* softDot_ = nullptr;
+    // Software drawing into a window: the window's pixel layout without alpha, in which a
+    // see-through copy of a plain tile blends several times quicker than a blended fill
+    // (SDL_PIXELFORMAT_UNKNOWN: panels are filled).
+    Uint32 tileFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    struct PanelTile {
+        Uint32 rgb = 0;
+        SDL_Texture* texture = nullptr;
+    };
+    std::vector<PanelTile> tiles_; // a few colours at most
     // Kept across frames so that drawing a steady scene does not allocate.
     DrawList list_;
     std::vector<Item> items_;

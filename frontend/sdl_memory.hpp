@@ -5,7 +5,15 @@
 // kernel for all the pages of a large block in one call as it is allocated makes the
 // first frame's large pictures and the window's surface about twice as quick to make.
 // The blocks are still made by SDL's own allocation, so SDL frees them as before.
+//
+// A window start can have a few such blocks made ready beforehand on a thread of its own
+// (SpareSdlBlocks): the window's surface and the menu's full-screen backdrop then take
+// blocks whose pages are present already, and the page faults are paid while the main
+// thread loads the scene instead of on its way to the first frame.
+#include <atomic>
 #include <cstddef>
+#include <thread>
+#include <vector>
 
 namespace frontend {
 
@@ -33,5 +41,32 @@ void PopulatePages(void* begin, void* end);
 // AllocatePrefaulted. Call at the start of the program, before SDL starts; true when SDL
 // took it (or had it already).
 bool PrefaultLargeSdlBlocks();
+
+// Bytes SDL allocates for the pixels of a `width` x `height` 32-bit surface, a little over.
+size_t SurfaceBlockBytes(int width, int height);
+
+// Makes `count` (at most kMostSpares) blocks of `bytes` on threads of their own, their pages
+// present, and hands each out to the first large SDL allocation it fits (from half its size
+// up to all of it); such an allocation waits for one still being made, and with none left
+// to come it is made as before.
+// One at a time in the program, after PrefaultLargeSdlBlocks. The blocks are SDL's own, so
+// SDL frees those it took; Release frees those nobody took (and stops making more), as
+// does the destructor, which also waits for the threads.
+class SpareSdlBlocks {
+public:
+    static constexpr int kMostSpares = 4;
+    SpareSdlBlocks(int count, size_t bytes);
+    ~SpareSdlBlocks();
+    SpareSdlBlocks(const SpareSdlBlocks&) = delete;
+    SpareSdlBlocks& operator=(const SpareSdlBlocks&) = delete;
+
+    // Frees the blocks not taken yet and makes no more; any thread may call it.
+    static void Release();
+    // How many blocks are ready and not taken.
+    static int Ready();
+
+private:
+    std::vector<std::thread> threads_;
+};
 
 } // namespace frontend

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/text_markup.hpp"
+#include "ttf_library.hpp"
 
 namespace frontend {
 
@@ -30,23 +31,35 @@ size_t NextChar(const std::string& s, size_t i) {
 } // namespace
 
 TextPainter::TextPainter(SDL_Renderer* renderer, std::filesystem::path fontFile, engine::Log& log)
-    : renderer_(renderer), fontFile_(std::move(fontFile)), log_(log) {
-    if (fontFile_.empty()) return;
-    if (TTF_Init() != 0) {
-        log_.Warn(std::string("cannot start the font library (") + TTF_GetError() + "); texts are not drawn");
+    : renderer_(renderer), fontFile_(std::move(fontFile)), log_(log) {}
+
+bool TextPainter::Start() {
+    if (ttf_ || failed_ || fontFile_.empty()) return ttf_;
+    // The font library is opened (or is opening) on another thread: the first text waits.
+    const TtfLibrary& lib = TtfLibrary::Get();
+    if (!lib.Ok()) {
+        log_.Warn(std::string("the font library cannot be used (") + lib.Error() + "); texts are not drawn");
         failed_ = true;
-        return;
+        return false;
+    }
+    if (lib.Init() != 0) {
+        log_.Warn(std::string("cannot start the font library (") + SDL_GetError() + "); texts are not drawn");
+        failed_ = true;
+        return false;
     }
     ttf_ = true;
+    return true;
 }
 
 TextPainter::~TextPainter() {
     for (auto& [key, b] : blocks_)
         for (SDL_Texture* t : b.textures)
             if (t) SDL_DestroyTexture(t);
+    if (!ttf_) return;
+    const TtfLibrary& lib = TtfLibrary::Get();
     for (auto& [px, f] : fonts_)
-        if (f) TTF_CloseFont(f);
-    if (ttf_) TTF_Quit();
+        if (f) lib.CloseFont(f);
+    lib.Quit();
 }
 
 std::filesystem::path TextPainter::FindFont(const std::filesystem::path& assets, std::string& why,
@@ -79,7 +92,7 @@ std::filesystem::path TextPainter::FindFont(const std::filesystem::path& assets,
 }
 
 TTF_Font* TextPainter::Font(int pixels) {
-    if (!ttf_ || failed_) return nullptr;
+    if (!Start() || failed_) return nullptr;
     pixels = std::clamp(pixels, 1, 1000);
     auto it = fonts_.find(pixels);
     if (it != fonts_.end()) return it->second;
@@ -98,9 +111,9 @@ TTF_Font* TextPainter::Font(int pixels) {
     if (fontBytes_.empty())
         SDL_SetError("the file cannot be read");
     else if (SDL_RWops* rw = SDL_RWFromConstMem(fontBytes_.data(), static_cast<int>(fontBytes_.size())))
-        f = TTF_OpenFontRW(rw, 1, pixels);
+        f = TtfLibrary::Get().OpenFontRW(rw, 1, pixels);
     if (!f) {
-        log_.Warn(fontFile_.string() + ": cannot read the font (" + TTF_GetError() + "); texts are not drawn");
+        log_.Warn(fontFile_.string() + ": cannot read the font (" + SDL_GetError() + "); texts are not drawn");
         failed_ = true;
         return nullptr;
     }
@@ -115,7 +128,7 @@ std::vector<TextPainter::Piece> TextPainter::Layout(const std::string& markup, f
     if (!font) return out;
     auto measure = [&](const std::string& s) {
         int w = 0, h = 0;
-        if (!s.empty()) TTF_SizeUTF8(font, s.c_str(), &w, &h);
+        if (!s.empty()) TtfLibrary::Get().SizeUTF8(font, s.c_str(), &w, &h);
         return static_cast<float>(w);
     };
 
@@ -207,7 +220,7 @@ std::vector<TextPainter::Piece> TextPainter::Layout(const std::string& markup, f
         x += ww;
     }
 
-    float skip = static_cast<float>(TTF_FontLineSkip(font));
+    float skip = static_cast<float>(TtfLibrary::Get().FontLineSkip(font));
     float block = skip * static_cast<float>(lines.size());
     float top = block <= height ? (height - block) / 2 : 0;
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -238,7 +251,7 @@ void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float p
 
 void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float pixelSize,
                        engine::TextAlignment alignment, engine::Color color, DrawList& out) {
-    if (!ttf_ || failed_ || pixelSize < 1 || color.a <= 0) return;
+    if (pixelSize < 1 || color.a <= 0 || !Start() || failed_) return;
     auto key = std::make_tuple(markup, static_cast<int>(std::lround(pixelSize)), static_cast<int>(std::lround(rect.w)),
                                static_cast<int>(std::lround(rect.h)), static_cast<int>(alignment));
     auto it = blocks_.find(key);
@@ -250,7 +263,8 @@ void TextPainter::Draw(const std::string& markup, const PixelRect& rect, float p
             SDL_Texture* t = nullptr;
             bool visible = !p.color || p.color->a > 0;
             if (font && visible && p.text.find_first_not_of(' ') != std::string::npos) {
-                if (SDL_Surface* s = TTF_RenderUTF8_Blended(font, p.text.c_str(), SDL_Color{255, 255, 255, 255})) {
+                if (SDL_Surface* s =
+                        TtfLibrary::Get().RenderUTF8Blended(font, p.text.c_str(), SDL_Color{255, 255, 255, 255})) {
                     t = SDL_CreateTextureFromSurface(renderer_, s);
                     SDL_FreeSurface(s);
                     if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

@@ -66,6 +66,8 @@ private:
         uint64_t lastUsed = 0;
         PixelRect at; // where it was drawn last
     };
+    // Starts the font library on first use; false (told once) when it cannot be used.
+    bool Start();
     TTF_Font* Font(int pixels);
 
     SDL_Renderer* renderer_;

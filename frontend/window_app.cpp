@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "image_library.hpp"
+#include "sdl_memory.hpp"
+#include "ttf_library.hpp"
 
 namespace frontend {
 
@@ -102,9 +104,14 @@ int GameWindow::Open() {
         std::fprintf(stderr, "brimlow: the display is not started; --headless runs without one\n");
         return exit_ = kExitNoWindow;
     }
-    // Pictures read back from the raster cache need SDL_image's version, rasterised ones
-    // the library itself: it opens meanwhile.
-    if (!imageOpener_.joinable()) imageOpener_ = std::thread([] { ImageLibrary::Get(); });
+    // The first frame's texts need SDL_ttf; pictures read back from the raster cache need
+    // SDL_image's version, rasterised ones the library itself: they open meanwhile, the
+    // font library first, as it is wanted first.
+    if (!imageOpener_.joinable())
+        imageOpener_ = std::thread([] {
+            TtfLibrary::Get();
+            ImageLibrary::Get();
+        });
     std::optional<StoreOpener> store;
     if (!options_.dataDir.empty()) store.emplace(options_.dataDir);
     engine::Vec2 design = world_.ScreenSize();
@@ -229,7 +236,8 @@ bool GameWindow::Step(double seconds) {
     }
     if (platform_.QuitRequested()) return running_ = false;
     Present();
-    ++shown_;
+    // The blocks kept ready for the first frame's large pictures are no longer wanted.
+    if (shown_++ == 0) SpareSdlBlocks::Release();
     return true;
 }
 

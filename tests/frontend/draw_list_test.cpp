@@ -267,4 +267,121 @@ TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {
     EXPECT_EQ(differ, 0u);
 }
 
+TEST(DrawListCover, TheLastUnblendedDrawOverTheWholeOutputHidesWhatCameBefore) {
+    constexpr int W = 320, H = 180;
+    const SDL_FRect all{0, 0, W, H};
+    const SDL_Rect part{0, 0, W / 2, H};
+    const SDL_Rect output{0, 0, W, H};
+    using Build = std::function<void(frontend::DrawList&)>;
+    const SDL_Color white{255, 255, 255, 255};
+    struct Case {
+        const char* what;
+        Build build;
+        size_t cover;
+    };
+    const Case cases[] = {
+        {"a fill, then an opaque copy over it all",
+         [&](frontend::DrawList& l) {
+             l.Clip(&output);
+             l.Fill(all, white, SDL_BLENDMODE_NONE);
+             l.Copy(nullptr, nullptr, all, white, SDL_BLENDMODE_NONE);
+             l.Copy(nullptr, nullptr, {10, 10, 20, 20}, white);
+         },
+         2},
+        {"a blended copy over it all hides nothing of the fill",
+         [&](frontend::DrawList& l) {
+             l.Fill(all, white, SDL_BLENDMODE_NONE);
+             l.Copy(nullptr, nullptr, all, white, SDL_BLENDMODE_BLEND);
+         },
+         0},
+        {"a pixel short of the right edge",
+         [&](frontend::DrawList& l) {
+             l.Copy(nullptr, nullptr, {0, 0, W - 1, H}, white, SDL_BLENDMODE_NONE);
+         },
+         frontend::DrawList::kNoCover},
+        {"over part pixels",
+         [&](frontend::DrawList& l) {
+             l.Copy(nullptr, nullptr, {-0.5f, 0, W + 1, H}, white, SDL_BLENDMODE_NONE);
+         },
+         frontend::DrawList::kNoCover},
+        {"reaching past every edge",
+         [&](frontend::DrawList& l) {
+             l.Copy(nullptr, nullptr, {-10, -10, W + 20, H + 20}, white, SDL_BLENDMODE_NONE);
+         },
+         0},
+        {"clipped to half the output",
+         [&](frontend::DrawList& l) {
+             l.Clip(&part);
+             l.Copy(nullptr, nullptr, all, white, SDL_BLENDMODE_NONE);
+         },
+         frontend::DrawList::kNoCover},
+        {"the clip lifted again",
+         [&](frontend::DrawList& l) {
+             l.Clip(&part);
+             l.Copy(nullptr, nullptr, all, white, SDL_BLENDMODE_NONE);
+             l.Clip(nullptr);
+             l.Fill(all, white, SDL_BLENDMODE_NONE);
+         },
+         3},
+        {"a turned copy", [&](frontend::DrawList& l) { l.CopyEx(nullptr, nullptr, all, white, 0, {}, SDL_FLIP_NONE); },
+         frontend::DrawList::kNoCover},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        frontend::DrawList list;
+        c.build(list);
+        EXPECT_EQ(list.LastCover(W, H), c.cover);
+    }
+}
+
+TEST_F(DrawList, WhatAnOpaqueBackdropHidesIsNotDrawnAndThePictureStaysTheSame) {
+    Sprite("Under", "art/star.svg", {-2, 0, 0});
+    // 17.8 by 10 world units is the whole 320x180 canvas.
+    auto& backdrop = Sprite("Backdrop", "art/quarters.svg", {0, 0, 0}, {320.0f / 18, 10});
+    backdrop.sortingOrder = 1;
+    auto& over = Sprite("Over", "art/star.svg", {3, 1, 0});
+    over.sortingOrder = 2;
+    over.flipX = true;
+    const frontend::DrawList& list = Frame();
+    const size_t cover = list.LastCover(kW, kH);
+    ASSERT_NE(cover, frontend::DrawList::kNoCover);
+    const frontend::DrawCommand& c = list.Commands()[cover];
+    EXPECT_EQ(c.kind, Kind::Copy);
+    EXPECT_EQ(c.blend, SDL_BLENDMODE_NONE);
+    EXPECT_EQ(c.dst.w, static_cast<float>(kW));
+    EXPECT_EQ(c.dst.h, static_cast<float>(kH));
+    // The star under it is hidden, the one over it is not.
+    const auto copies = [&](size_t from, size_t to) {
+        return std::count_if(
+            list.Commands().begin() + static_cast<std::ptrdiff_t>(from),
+            list.Commands().begin() + static_cast<std::ptrdiff_t>(to),
+            [](const frontend::DrawCommand& d) { return d.kind == Kind::Copy || d.kind == Kind::CopyEx; });
+    };
+    EXPECT_EQ(copies(0, cover), 1);
+    EXPECT_EQ(copies(cover + 1, list.Commands().size()), 1);
+    std::vector<SDL_Color> drawn;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3) drawn.push_back(canvas->Pixel(x, y));
+    // Everything played from a cleared output gives the same picture.
+    SDL_Renderer* r = canvas->Renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    list.Submit(r);
+    SDL_RenderPresent(r);
+    size_t i = 0, differ = 0;
+    for (int y = 0; y < kH; y += 3)
+        for (int x = 0; x < kW; x += 3, ++i) {
+            SDL_Color p = canvas->Pixel(x, y);
+            differ += p.r != drawn[i].r || p.g != drawn[i].g || p.b != drawn[i].b;
+        }
+    EXPECT_EQ(differ, 0u);
+    // Moved off an edge, it hides only the camera's background under it, as a fill does.
+    backdrop.Object().SetPosition({1, 0, 0});
+    const frontend::DrawList& moved = Frame();
+    const size_t behind = moved.LastCover(kW, kH);
+    ASSERT_NE(behind, frontend::DrawList::kNoCover);
+    EXPECT_EQ(moved.Commands()[behind].kind, Kind::Fill);
+    EXPECT_EQ(copies(behind + 1, moved.Commands().size()), 3);
+}
+
 } // namespace

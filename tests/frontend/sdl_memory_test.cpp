@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,50 @@ TEST(SdlMemory, SdlAllocatesThroughItAndFreesBlocksMadeBeforeAsBefore) {
     ASSERT_NE(s, nullptr);
     SDL_FreeSurface(s);
     ASSERT_EQ(SDL_SetMemoryFunctions(m, c, r, f), 0);
+}
+
+TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAreFreed) {
+    const size_t bytes = 4 * frontend::kPrefaultBytes;
+    {
+        frontend::SpareSdlBlocks spares(2, bytes);
+        // They are made on threads of their own; wait (a long while at most) for both.
+        for (int i = 0; i < 2000 && frontend::SpareSdlBlocks::Ready() < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(frontend::SpareSdlBlocks::Ready(), 2);
+
+        // Too large, too small for one (less than half of it) and small: plain blocks.
+        for (size_t other : {bytes + 1, bytes / 2 - 1, size_t{64}}) {
+            SCOPED_TRACE(other);
+            void* block = frontend::AllocatePrefaulted(other);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), 2);
+            std::free(block);
+        }
+        for (size_t fits : {bytes, bytes / 2}) {
+            SCOPED_TRACE(fits);
+            const int ready = frontend::SpareSdlBlocks::Ready();
+            auto* block = static_cast<unsigned char*>(frontend::AllocatePrefaulted(fits));
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), ready - 1) << "a spare is taken";
+            size_t pages = 0;
+            EXPECT_EQ(PresentPages(block, fits, pages), pages);
+            std::memset(block, 0x5a, fits);
+            EXPECT_EQ(block[fits - 1], 0x5a);
+            std::free(block);
+        }
+        EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), 0);
+    }
+
+    // Released: what was not taken goes, and large allocations are plain blocks again.
+    frontend::SpareSdlBlocks more(1, bytes);
+    for (int i = 0; i < 2000 && frontend::SpareSdlBlocks::Ready() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(frontend::SpareSdlBlocks::Ready(), 1);
+    frontend::SpareSdlBlocks::Release();
+    EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), 0);
+    void* block = frontend::AllocatePrefaulted(bytes);
+    ASSERT_NE(block, nullptr);
+    std::free(block);
 }
 
 } // namespace
