@@ -5,7 +5,8 @@
 //
 // Then every real scene mid-play ("DrawFrame/<Scene>/ours": the front end works out and
 // draws the frame) against a bare loop of the SDL calls that frame made, with the same
-// textures, rectangles, tints and clips in the same order ("DrawFrame/<Scene>/baseline"),
+// textures, rectangles, tints and clips in the same order, leaving out what the front end
+// leaves out under an opaque full-screen picture ("DrawFrame/<Scene>/baseline"),
 // and a plain copy of one 1280x720 frame of memory for scale ("DrawFrame/FrameCopy").
 // "DrawCollect/<Scene>" is the front end's own work alone: the draw list without drawing.
 #include <SDL.h>
@@ -179,14 +180,17 @@ void Sprites200_baseline(benchmark::State& state) {
 struct BareFrame {
     std::vector<frontend::DrawCommand> commands;
     std::vector<SDL_Vertex> vertices;
+    bool clear = true;
 };
 
 void PlayBare(SDL_Renderer* r, const BareFrame& f) {
     static constexpr int kQuad[6] = {0, 1, 2, 1, 3, 2};
     SDL_RenderSetClipRect(r, nullptr);
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    if (f.clear) {
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
     for (const frontend::DrawCommand& c : f.commands) {
         using Kind = frontend::DrawCommand::Kind;
         const SDL_Rect* src = c.hasSrc ? &c.src : nullptr;
@@ -252,8 +256,13 @@ void DrawFrame(benchmark::State& state, const played::Scene& scene, bool ours) {
         if (ours) {
             for (auto _ : state) canvas.Draw(world);
         } else {
-            BareFrame bare{{list.Commands().begin(), list.Commands().end()},
-                           {list.Vertices().begin(), list.Vertices().end()}};
+            // The calls the front end made: what an opaque full-output draw hides (and the
+            // clear under it) it leaves out, so the bare loop leaves them out too.
+            const size_t from = list.LastCover(kW, kH);
+            BareFrame bare{{}, {list.Vertices().begin(), list.Vertices().end()}, from == frontend::DrawList::kNoCover};
+            for (size_t i = 0; i < list.Commands().size(); ++i)
+                if (bare.clear || i >= from || list.Commands()[i].kind == frontend::DrawCommand::Kind::Clip)
+                    bare.commands.push_back(list.Commands()[i]);
             for (auto _ : state) PlayBare(canvas.Renderer(), bare);
         }
         FrameCounters(state, list, world);
