@@ -222,6 +222,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // The same records in the order they were made, walked by every step.
     std::vector<BodyRec*> bodyList;
     std::vector<ColliderRec*> colliderList;
+    // The bodies that are not static, in bodyList's order: the only ones a step can move.
+    // Listed again after a body came, went or changed its type.
+    std::vector<BodyRec*> movingList;
+    bool movingKnown = false;
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
@@ -318,6 +322,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->frameVersion = rec->version;
         BodyRec& ref = *rec;
         bodyList.push_back(&ref);
+        movingKnown = false;
         bodies.emplace(&owner, std::move(rec));
         return ref;
     }
@@ -325,6 +330,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void DropBodyIfEmpty(BodyRec& rec) {
         if (rec.fixtures > 0 || rec.rb.Get()) return;
         std::erase(bodyList, &rec);
+        movingKnown = false;
         b2.DestroyBody(rec.body);
         bodies.erase(rec.key);
     }
@@ -646,12 +652,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // step (after their last move). A body asleep now that was asleep after the last step
     // has not moved: woken, it cannot fall asleep again within one step.
     void WriteBack() {
-        for (BodyRec* rec : bodyList) {
+        if (!movingKnown) ListMoving();
+        for (BodyRec* rec : movingList) {
             b2Body* body = rec->body;
             const bool asleep = !body->IsAwake();
             if (asleep && rec->asleep) continue;
             rec->asleep = asleep;
-            if (body->GetType() == b2_staticBody) continue;
             b2Vec2 p = body->GetPosition();
             Pose now{p.x, p.y, body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
@@ -676,6 +682,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
             if (frameKnown) rec->frameVersion = o->TransformVersion();
             rec->version = o->TransformVersion();
         }
+    }
+
+    // A static body never moves in a step, so the write-back passes it by. A body newly
+    // listed is looked at once, asleep or not: it may have been static at the last step.
+    void ListMoving() {
+        movingList.clear();
+        for (BodyRec* rec : bodyList)
+            if (rec->body->GetType() != b2_staticBody) {
+                rec->asleep = false;
+                movingList.push_back(rec);
+            }
+        movingKnown = true;
     }
 
     Pair* FindPair(const Recorded& r) {
@@ -780,12 +798,16 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return true;
     }
 
-    size_t Contacts(std::vector<ContactEvent>& out) {
+    // The stays of the last step in which nothing began or ended are kept in `stayEvents`
+    // and lent out as they are; only a step that may lend them writes that list, so a list
+    // being told is never changed under its reader.
+    PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
             if (StaysStillKnown()) {
+                if (lend) return {&stayEvents, stayCount};
                 out = stayEvents;
-                return stayCount;
+                return {&out, stayCount};
             }
             out.clear();
             told = 0;
@@ -802,11 +824,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 staySides.push_back(p.b.Get());
             }
             if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
-            stayEvents = out;
+            if (!lend) {
+                staysKnown = false; // the kept list may be being told: left as it is
+                return {&out, told};
+            }
+            stayEvents.swap(out);
             stayCount = told;
             staysKnown = true;
             staysObjectsVersion = world.ObjectsVersion();
-            return told;
+            return {&stayEvents, told};
         }
         staysKnown = false;
         out.clear();
@@ -825,7 +851,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
         out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
         out.insert(out.end(), exitEvents.begin(), exitEvents.end());
-        return told;
+        return {&out, told};
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
@@ -879,6 +905,7 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     rec.rb = b.RefAs<RigidBody>();
     Impl::Disturb(rec.body);
     rec.body->SetType(ToBox2D(b.bodyType));
+    impl_->movingKnown = false;
     rec.body->SetGravityScale(b.gravityScale);
     rec.body->SetFixedRotation(b.fixedRotation);
     rec.body->SetLinearDamping(b.linearDamping);
@@ -896,6 +923,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     it->second->rb = {};
     Impl::Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
+    impl_->movingKnown = false;
     impl_->Rehome(owner, it->second.get());
     auto again = impl_->bodies.find(&owner);
     if (again != impl_->bodies.end()) impl_->DropBodyIfEmpty(*again->second);
@@ -920,13 +948,13 @@ void PhysicsWorld::SetGravity(Vec2 g) {
     impl_->WakeAll(); // resting bodies feel the new pull
 }
 
-size_t PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
+PhysicsWorld::StepContacts PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& room, bool lend) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    return impl_->Contacts(events);
+    return impl_->Contacts(room, lend);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }

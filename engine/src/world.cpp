@@ -650,12 +650,20 @@ void World::RunPhysicsStep() {
 
 size_t World::StepAndTellContacts() {
     // The buffer is taken for the step so a handler that reaches another step cannot
-    // change the list being told; its room is kept for the next step.
-    std::vector<ContactEvent> events = std::move(contactBuffer_);
-    size_t told = physics_->Step(clock_.fixedDelta, events);
+    // change the list being told; its room is kept for the next step. For the same reason
+    // only the outermost step may be handed the physics world's own list of stays.
+    std::vector<ContactEvent> room = std::move(contactBuffer_);
+    const bool outermost = !tellingStep_;
+    auto [events, told] = physics_->Step(clock_.fixedDelta, room, outermost);
     clock_.fixedTime += clock_.fixedDelta;
-    TellContacts(events);
-    contactBuffer_ = std::move(events);
+    struct Telling {
+        bool& flag;
+        bool was;
+        ~Telling() { flag = was; }
+    } telling{tellingStep_, tellingStep_};
+    tellingStep_ = true;
+    TellContacts(*events);
+    contactBuffer_ = std::move(room);
     return told;
 }
 

@@ -318,6 +318,7 @@ private:
     std::vector<Task> tasks_;
     size_t deadTasks_ = 0;                    // tasks marked ended and not yet dropped
     std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
+    bool tellingStep_ = false;                // a physics step's contacts are being told
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
