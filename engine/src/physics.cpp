@@ -180,6 +180,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyFrame frame;           // the owner's frame its colliders were last shaped in
         uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
         uint64_t frameGen = 0;     // grows whenever `frame` changes
+        uint64_t seen = 0;         // an owner's transform version both `version` and `frameVersion` were at
         bool asleep = false;       // as the last write-back found it
     };
     struct ColliderRec {
@@ -198,6 +199,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         uint64_t objectVersion = 0; // the collider's object's transform version
         uint64_t ownerVersion = 0;  // the body owner's transform version
         uint64_t frameGen = 0;      // the body's frame generation
+        uint64_t seq = 0;           // grows with each record made: colliderList's order
     };
     // A fixture contact beginning or ending; a is the side whose object was created first.
     struct Recorded {
@@ -226,6 +228,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // Listed again after a body came, went or changed its type.
     std::vector<BodyRec*> movingList;
     bool movingKnown = false;
+    // The colliders again, sorted for the step's check of their fields: boxes and circles
+    // on their body's own object, whose check needs no kind and no transform, and the rest.
+    // Listed again after a collider came or went.
+    std::vector<ColliderRec*> ownBoxes, ownCircles, ownPolygons, otherColliders;
+    bool collidersSorted = false;
+    std::vector<ColliderRec*> changedColliders; // found by a step's check, reshaped in order
+    uint64_t colliderSeq = 0;
+    // Grows whenever a body's frame changes: then every collider is looked at in full.
+    uint64_t frameChanges = 0, frameChangesSeen = 0;
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
@@ -421,12 +432,13 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void RefreshFrame(BodyRec& body) {
         if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
     }
-    [[gnu::noinline]] static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+    [[gnu::noinline]] void RefreshFrame(BodyRec& body, const SceneObject& owner) {
         if (owner.TransformVersion() == body.frameVersion) return;
         BodyFrame now = FrameOf(owner);
         if (!now.Near(body.frame)) {
             body.frame = now;
             ++body.frameGen;
+            ++frameChanges;
         }
         body.frameVersion = owner.TransformVersion();
     }
@@ -545,6 +557,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->body = &EnsureBody(BodyOwner(c.Object()));
         rec->onOwner = rec->body->key == &c.Object();
         rec->raw = &c;
+        rec->seq = ++colliderSeq;
+        collidersSorted = false;
         SyncBody(*rec->body);
         RefreshFrame(*rec->body);
         BuildFixtures(*rec);
@@ -560,6 +574,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyRec* body = rec.body;
         ClearFixtures(rec);
         std::erase(colliderList, &rec);
+        collidersSorted = false;
         colliders.erase(it);
         DropBodyIfEmpty(*body);
     }
@@ -608,30 +623,80 @@ struct PhysicsWorld::Impl : b2ContactListener {
         for (BodyRec* rec : bodyList) {
             const SceneObject& owner = *rec->key;
             const uint64_t version = owner.TransformVersion();
+            if (version == rec->seen) continue;
             if (version != rec->version) SyncBody(*rec, owner);
             if (version != rec->frameVersion) RefreshFrame(*rec, owner);
+            rec->seen = version;
         }
+        if (frameChanges != frameChangesSeen) {
+            // A body's frame changed: its colliders' outlines may have.
+            frameChangesSeen = frameChanges;
+            for (ColliderRec* rec : colliderList)
+                if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+            return;
+        }
+        if (!collidersSorted) SortColliders();
+        changedColliders.clear();
+        for (ColliderRec* rec : ownBoxes) {
+            const auto& c = static_cast<const BoxCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SameBits(c.size, rec->fields.size))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : ownCircles) {
+            const auto& c = static_cast<const CircleCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SameBits(c.radius, rec->fields.radius))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : ownPolygons) {
+            const auto& c = static_cast<const PolygonCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SamePoints(c.points, rec->fields.points))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : otherColliders)
+            if (MayHaveChanged(*rec)) changedColliders.push_back(rec);
+        if (changedColliders.empty()) return;
+        // Reshaped in the order the colliders were made, as a walk of colliderList would.
+        std::sort(changedColliders.begin(), changedColliders.end(),
+                  [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
+        for (ColliderRec* rec : changedColliders) Reshape(*rec, *rec->raw);
+    }
+
+    void SortColliders() {
+        ownBoxes.clear();
+        ownCircles.clear();
+        ownPolygons.clear();
+        otherColliders.clear();
         for (ColliderRec* rec : colliderList) {
-            Collider& c = *rec->raw;
-            const BodyRec& body = *rec->body;
-            // Most colliders neither changed nor moved against their body: note the
-            // versions seen and go on without a call.
-            if (rec->frameGen == body.frameGen) {
-                if (rec->onOwner) {
-                    if (SameFields(c, rec->kind, rec->fields)) continue;
-                } else {
-                    uint64_t objectVersion = c.Object().TransformVersion();
-                    uint64_t ownerVersion = body.key->TransformVersion();
-                    if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
-                        SameFields(c, rec->kind, rec->fields)) {
-                        rec->objectVersion = objectVersion;
-                        rec->ownerVersion = ownerVersion;
-                        continue;
-                    }
-                }
-            }
-            Reshape(*rec, c);
+            if (rec->onOwner && rec->kind == ShapeKind::Box)
+                ownBoxes.push_back(rec);
+            else if (rec->onOwner && rec->kind == ShapeKind::Circle)
+                ownCircles.push_back(rec);
+            else if (rec->onOwner && rec->kind == ShapeKind::Polygon)
+                ownPolygons.push_back(rec);
+            else
+                otherColliders.push_back(rec);
         }
+        collidersSorted = true;
+    }
+
+    // Whether the collider must be reshaped: its fields changed, or its body's frame, or it
+    // moved against its body. Most neither changed nor moved: the versions seen are noted.
+    static bool MayHaveChanged(ColliderRec& rec) {
+        const Collider& c = *rec.raw;
+        const BodyRec& body = *rec.body;
+        if (rec.frameGen != body.frameGen) return true;
+        if (rec.onOwner) return !SameFields(c, rec.kind, rec.fields);
+        uint64_t objectVersion = c.Object().TransformVersion();
+        uint64_t ownerVersion = body.key->TransformVersion();
+        if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion ||
+            !SameFields(c, rec.kind, rec.fields))
+            return true;
+        rec.objectVersion = objectVersion;
+        rec.ownerVersion = ownerVersion;
+        return false;
     }
 
     // Whether turning the object in the plane turns its axes rigidly with it, so its body
