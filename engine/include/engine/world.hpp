@@ -225,6 +225,9 @@ private:
     [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
+    template <typename F>
+    const ContactEvent* TellRun(const ContactEvent* e, const ContactEvent* end, uint64_t made, const char* what,
+                                F&& tell);
     void DispatchPointer();
     [[gnu::noinline]] bool RunInterfaceActions();
     [[gnu::noinline]] void PressPointer();
