@@ -686,9 +686,8 @@ void World::TellContacts(const std::vector<ContactEvent>& events) {
     while (e != end) {
         switch (e->kind) {
             case ContactKind::TriggerEnter:
-                e = TellRun(e, end, made, "trigger enter", [](Component& c, Collider&, Collider& other) {
-                    c.OnTriggerEnter(other);
-                });
+                e = TellRun(e, end, made, "trigger enter",
+                            [](Component& c, Collider&, Collider& other) { c.OnTriggerEnter(other); });
                 break;
             case ContactKind::TriggerStay:
                 e = TellRun(e, end, made, "trigger stay",
