@@ -228,9 +228,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // Listed again after a body came, went or changed its type.
     std::vector<BodyRec*> movingList;
     bool movingKnown = false;
-    // The colliders again, sorted for the step's check of their fields: boxes and circles
-    // on their body's own object, whose check needs no kind and no transform, and the rest.
-    // Listed again after a collider came or went.
+    // The colliders again, sorted for the step's check of their fields: boxes, circles and
+    // polygons on their body's own object, whose check needs no kind switch and no
+    // transform, and the rest. Listed again after a collider came or went.
     std::vector<ColliderRec*> ownBoxes, ownCircles, ownPolygons, otherColliders;
     bool collidersSorted = false;
     std::vector<ColliderRec*> changedColliders; // found by a step's check, reshaped in order
