@@ -180,6 +180,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyFrame frame;           // the owner's frame its colliders were last shaped in
         uint64_t frameVersion = 0; // the owner's transform version `frame` is known for
         uint64_t frameGen = 0;     // grows whenever `frame` changes
+        uint64_t seen = 0;         // an owner's transform version both `version` and `frameVersion` were at
         bool asleep = false;       // as the last write-back found it
     };
     struct ColliderRec {
@@ -198,6 +199,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         uint64_t objectVersion = 0; // the collider's object's transform version
         uint64_t ownerVersion = 0;  // the body owner's transform version
         uint64_t frameGen = 0;      // the body's frame generation
+        uint64_t seq = 0;           // grows with each record made: colliderList's order
     };
     // A fixture contact beginning or ending; a is the side whose object was created first.
     struct Recorded {
@@ -222,6 +224,19 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // The same records in the order they were made, walked by every step.
     std::vector<BodyRec*> bodyList;
     std::vector<ColliderRec*> colliderList;
+    // The bodies that are not static, in bodyList's order: the only ones a step can move.
+    // Listed again after a body came, went or changed its type.
+    std::vector<BodyRec*> movingList;
+    bool movingKnown = false;
+    // The colliders again, sorted for the step's check of their fields: boxes, circles and
+    // polygons on their body's own object, whose check needs no kind switch and no
+    // transform, and the rest. Listed again after a collider came or went.
+    std::vector<ColliderRec*> ownBoxes, ownCircles, ownPolygons, otherColliders;
+    bool collidersSorted = false;
+    std::vector<ColliderRec*> changedColliders; // found by a step's check, reshaped in order
+    uint64_t colliderSeq = 0;
+    // Grows whenever a body's frame changes: then every collider is looked at in full.
+    uint64_t frameChanges = 0, frameChangesSeen = 0;
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
@@ -318,6 +333,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->frameVersion = rec->version;
         BodyRec& ref = *rec;
         bodyList.push_back(&ref);
+        movingKnown = false;
         bodies.emplace(&owner, std::move(rec));
         return ref;
     }
@@ -325,6 +341,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void DropBodyIfEmpty(BodyRec& rec) {
         if (rec.fixtures > 0 || rec.rb.Get()) return;
         std::erase(bodyList, &rec);
+        movingKnown = false;
         b2.DestroyBody(rec.body);
         bodies.erase(rec.key);
     }
@@ -415,12 +432,13 @@ struct PhysicsWorld::Impl : b2ContactListener {
     void RefreshFrame(BodyRec& body) {
         if (const SceneObject* owner = body.owner.Get()) RefreshFrame(body, *owner);
     }
-    [[gnu::noinline]] static void RefreshFrame(BodyRec& body, const SceneObject& owner) {
+    [[gnu::noinline]] void RefreshFrame(BodyRec& body, const SceneObject& owner) {
         if (owner.TransformVersion() == body.frameVersion) return;
         BodyFrame now = FrameOf(owner);
         if (!now.Near(body.frame)) {
             body.frame = now;
             ++body.frameGen;
+            ++frameChanges;
         }
         body.frameVersion = owner.TransformVersion();
     }
@@ -539,6 +557,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->body = &EnsureBody(BodyOwner(c.Object()));
         rec->onOwner = rec->body->key == &c.Object();
         rec->raw = &c;
+        rec->seq = ++colliderSeq;
+        collidersSorted = false;
         SyncBody(*rec->body);
         RefreshFrame(*rec->body);
         BuildFixtures(*rec);
@@ -554,6 +574,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         BodyRec* body = rec.body;
         ClearFixtures(rec);
         std::erase(colliderList, &rec);
+        collidersSorted = false;
         colliders.erase(it);
         DropBodyIfEmpty(*body);
     }
@@ -602,30 +623,80 @@ struct PhysicsWorld::Impl : b2ContactListener {
         for (BodyRec* rec : bodyList) {
             const SceneObject& owner = *rec->key;
             const uint64_t version = owner.TransformVersion();
+            if (version == rec->seen) continue;
             if (version != rec->version) SyncBody(*rec, owner);
             if (version != rec->frameVersion) RefreshFrame(*rec, owner);
+            rec->seen = version;
         }
+        if (frameChanges != frameChangesSeen) {
+            // A body's frame changed: its colliders' outlines may have.
+            frameChangesSeen = frameChanges;
+            for (ColliderRec* rec : colliderList)
+                if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+            return;
+        }
+        if (!collidersSorted) SortColliders();
+        changedColliders.clear();
+        for (ColliderRec* rec : ownBoxes) {
+            const auto& c = static_cast<const BoxCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SameBits(c.size, rec->fields.size))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : ownCircles) {
+            const auto& c = static_cast<const CircleCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SameBits(c.radius, rec->fields.radius))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : ownPolygons) {
+            const auto& c = static_cast<const PolygonCollider&>(*rec->raw);
+            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
+                !SamePoints(c.points, rec->fields.points))
+                changedColliders.push_back(rec);
+        }
+        for (ColliderRec* rec : otherColliders)
+            if (MayHaveChanged(*rec)) changedColliders.push_back(rec);
+        if (changedColliders.empty()) return;
+        // Reshaped in the order the colliders were made, as a walk of colliderList would.
+        std::sort(changedColliders.begin(), changedColliders.end(),
+                  [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
+        for (ColliderRec* rec : changedColliders) Reshape(*rec, *rec->raw);
+    }
+
+    void SortColliders() {
+        ownBoxes.clear();
+        ownCircles.clear();
+        ownPolygons.clear();
+        otherColliders.clear();
         for (ColliderRec* rec : colliderList) {
-            Collider& c = *rec->raw;
-            const BodyRec& body = *rec->body;
-            // Most colliders neither changed nor moved against their body: note the
-            // versions seen and go on without a call.
-            if (rec->frameGen == body.frameGen) {
-                if (rec->onOwner) {
-                    if (SameFields(c, rec->kind, rec->fields)) continue;
-                } else {
-                    uint64_t objectVersion = c.Object().TransformVersion();
-                    uint64_t ownerVersion = body.key->TransformVersion();
-                    if (objectVersion - rec->objectVersion == ownerVersion - rec->ownerVersion &&
-                        SameFields(c, rec->kind, rec->fields)) {
-                        rec->objectVersion = objectVersion;
-                        rec->ownerVersion = ownerVersion;
-                        continue;
-                    }
-                }
-            }
-            Reshape(*rec, c);
+            if (rec->onOwner && rec->kind == ShapeKind::Box)
+                ownBoxes.push_back(rec);
+            else if (rec->onOwner && rec->kind == ShapeKind::Circle)
+                ownCircles.push_back(rec);
+            else if (rec->onOwner && rec->kind == ShapeKind::Polygon)
+                ownPolygons.push_back(rec);
+            else
+                otherColliders.push_back(rec);
         }
+        collidersSorted = true;
+    }
+
+    // Whether the collider must be reshaped: its fields changed, or its body's frame, or it
+    // moved against its body. Most neither changed nor moved: the versions seen are noted.
+    static bool MayHaveChanged(ColliderRec& rec) {
+        const Collider& c = *rec.raw;
+        const BodyRec& body = *rec.body;
+        if (rec.frameGen != body.frameGen) return true;
+        if (rec.onOwner) return !SameFields(c, rec.kind, rec.fields);
+        uint64_t objectVersion = c.Object().TransformVersion();
+        uint64_t ownerVersion = body.key->TransformVersion();
+        if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion ||
+            !SameFields(c, rec.kind, rec.fields))
+            return true;
+        rec.objectVersion = objectVersion;
+        rec.ownerVersion = ownerVersion;
+        return false;
     }
 
     // Whether turning the object in the plane turns its axes rigidly with it, so its body
@@ -646,12 +717,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // step (after their last move). A body asleep now that was asleep after the last step
     // has not moved: woken, it cannot fall asleep again within one step.
     void WriteBack() {
-        for (BodyRec* rec : bodyList) {
+        if (!movingKnown) ListMoving();
+        for (BodyRec* rec : movingList) {
             b2Body* body = rec->body;
             const bool asleep = !body->IsAwake();
             if (asleep && rec->asleep) continue;
             rec->asleep = asleep;
-            if (body->GetType() == b2_staticBody) continue;
             b2Vec2 p = body->GetPosition();
             Pose now{p.x, p.y, body->GetAngle(), rec->synced.z};
             if (now.Near(rec->synced)) continue;
@@ -676,6 +747,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
             if (frameKnown) rec->frameVersion = o->TransformVersion();
             rec->version = o->TransformVersion();
         }
+    }
+
+    // A static body never moves in a step, so the write-back passes it by. A body newly
+    // listed is looked at once, asleep or not: it may have been static at the last step.
+    void ListMoving() {
+        movingList.clear();
+        for (BodyRec* rec : bodyList)
+            if (rec->body->GetType() != b2_staticBody) {
+                rec->asleep = false;
+                movingList.push_back(rec);
+            }
+        movingKnown = true;
     }
 
     Pair* FindPair(const Recorded& r) {
@@ -780,12 +863,16 @@ struct PhysicsWorld::Impl : b2ContactListener {
         return true;
     }
 
-    size_t Contacts(std::vector<ContactEvent>& out) {
+    // The stays of the last step in which nothing began or ended are kept in `stayEvents`
+    // and lent out as they are; only a step that may lend them writes that list, so a list
+    // being told is never changed under its reader.
+    PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
             if (StaysStillKnown()) {
+                if (lend) return {&stayEvents, stayCount};
                 out = stayEvents;
-                return stayCount;
+                return {&out, stayCount};
             }
             out.clear();
             told = 0;
@@ -802,11 +889,15 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 staySides.push_back(p.b.Get());
             }
             if (gone) std::erase_if(pairs, [](const Pair& p) { return !p.a.Get() || !p.b.Get(); });
-            stayEvents = out;
+            if (!lend) {
+                staysKnown = false; // the kept list may be being told: left as it is
+                return {&out, told};
+            }
+            stayEvents.swap(out);
             stayCount = told;
             staysKnown = true;
             staysObjectsVersion = world.ObjectsVersion();
-            return told;
+            return {&stayEvents, told};
         }
         staysKnown = false;
         out.clear();
@@ -825,7 +916,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         std::erase_if(pairs, [](const Pair& p) { return p.touching == 0 || !p.a.Get() || !p.b.Get(); });
         out.insert(out.end(), collisionEvents.begin(), collisionEvents.end());
         out.insert(out.end(), exitEvents.begin(), exitEvents.end());
-        return told;
+        return {&out, told};
     }
 
     // The contacts that ended because a collider's object is being destroyed: their exits
@@ -879,6 +970,7 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     rec.rb = b.RefAs<RigidBody>();
     Impl::Disturb(rec.body);
     rec.body->SetType(ToBox2D(b.bodyType));
+    impl_->movingKnown = false;
     rec.body->SetGravityScale(b.gravityScale);
     rec.body->SetFixedRotation(b.fixedRotation);
     rec.body->SetLinearDamping(b.linearDamping);
@@ -896,6 +988,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     it->second->rb = {};
     Impl::Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
+    impl_->movingKnown = false;
     impl_->Rehome(owner, it->second.get());
     auto again = impl_->bodies.find(&owner);
     if (again != impl_->bodies.end()) impl_->DropBodyIfEmpty(*again->second);
@@ -920,13 +1013,13 @@ void PhysicsWorld::SetGravity(Vec2 g) {
     impl_->WakeAll(); // resting bodies feel the new pull
 }
 
-size_t PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& events) {
+PhysicsWorld::StepContacts PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& room, bool lend) {
     impl_->SyncIn();
     impl_->stepping = true;
     impl_->b2.Step(static_cast<float>(seconds), 8, 3);
     impl_->stepping = false;
     impl_->WriteBack();
-    return impl_->Contacts(events);
+    return impl_->Contacts(room, lend);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }

@@ -666,12 +666,20 @@ void World::RunPhysicsStep() {
 
 size_t World::StepAndTellContacts() {
     // The buffer is taken for the step so a handler that reaches another step cannot
-    // change the list being told; its room is kept for the next step.
-    std::vector<ContactEvent> events = std::move(contactBuffer_);
-    size_t told = physics_->Step(clock_.fixedDelta, events);
+    // change the list being told; its room is kept for the next step. For the same reason
+    // only the outermost step may be handed the physics world's own list of stays.
+    std::vector<ContactEvent> room = std::move(contactBuffer_);
+    const bool outermost = !tellingStep_;
+    auto [events, told] = physics_->Step(clock_.fixedDelta, room, outermost);
     clock_.fixedTime += clock_.fixedDelta;
-    TellContacts(events);
-    contactBuffer_ = std::move(events);
+    struct Telling {
+        bool& flag;
+        bool was;
+        ~Telling() { flag = was; }
+    } telling{tellingStep_, tellingStep_};
+    tellingStep_ = true;
+    TellContacts(*events);
+    contactBuffer_ = std::move(room);
     return told;
 }
 
@@ -686,23 +694,46 @@ size_t World::StepPhysicsNow() {
 void World::TellContacts(const std::vector<ContactEvent>& events) {
     // The events are made with both sides there. Only a destruction takes one away (a
     // handler may load a scene), and it grows lookupVersion_: until then nothing is checked.
+    // They come in runs of one kind (the stays of a step are one run), each told by a loop
+    // of its own.
     const uint64_t made = lookupVersion_;
-    for (auto& e : events) {
-        if (lookupVersion_ != made && (!e.selfObject.Get() || !e.otherObject.Get())) continue;
-        Collider* self = e.self;
-        Collider* other = e.other;
-        Component& c = *e.to;
-        switch (e.kind) {
-            case ContactKind::TriggerEnter: Guard(c, "trigger enter", [&] { c.OnTriggerEnter(*other); }); break;
-            case ContactKind::TriggerStay: Guard(c, "trigger stay", [&] { c.OnTriggerStay(*other); }); break;
-            case ContactKind::TriggerExit: Guard(c, "trigger exit", [&] { c.OnTriggerExit(*other); }); break;
-            case ContactKind::CollisionEnter: {
-                Collision col{other, self};
-                Guard(c, "collision enter", [&] { c.OnCollisionEnter(col); });
+    const ContactEvent* e = events.data();
+    const ContactEvent* const end = e + events.size();
+    while (e != end) {
+        switch (e->kind) {
+            case ContactKind::TriggerEnter:
+                e = TellRun(e, end, made, "trigger enter",
+                            [](Component& c, Collider&, Collider& other) { c.OnTriggerEnter(other); });
                 break;
-            }
+            case ContactKind::TriggerStay:
+                e = TellRun(e, end, made, "trigger stay",
+                            [](Component& c, Collider&, Collider& other) { c.OnTriggerStay(other); });
+                break;
+            case ContactKind::TriggerExit:
+                e = TellRun(e, end, made, "trigger exit",
+                            [](Component& c, Collider&, Collider& other) { c.OnTriggerExit(other); });
+                break;
+            case ContactKind::CollisionEnter:
+                e = TellRun(e, end, made, "collision enter", [](Component& c, Collider& self, Collider& other) {
+                    Collision col{&other, &self};
+                    c.OnCollisionEnter(col);
+                });
+                break;
         }
     }
+}
+
+// Tells the events from `e` on that are of e's kind; returns the first of another kind.
+template <typename F>
+const ContactEvent* World::TellRun(const ContactEvent* e, const ContactEvent* end, uint64_t made, const char* what,
+                                   F&& tell) {
+    const ContactKind kind = e->kind;
+    for (; e != end && e->kind == kind; ++e) {
+        if (lookupVersion_ != made && (!e->selfObject.Get() || !e->otherObject.Get())) continue;
+        Component& c = *e->to;
+        Guard(c, what, [&] { tell(c, *e->self, *e->other); });
+    }
+    return e;
 }
 
 // Runs the interface events queued since the last pointer step; true when there were any.

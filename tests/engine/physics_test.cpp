@@ -166,6 +166,45 @@ TEST(Bodies, DestroyingABodyWithCollidersBelowItLeavesNoBodyBehind) {
     }
 }
 
+// The write-back passes static bodies by; a body that stops being static must be written
+// back again, however it got there.
+TEST(Bodies, ABodyThatStopsBeingStaticFollowsItsSimulationAgain) {
+    using Change = std::function<void(SceneObject & box)>;
+    struct Case {
+        const char* what;
+        Change makeStatic; // none: the box starts as a lone collider
+        Change makeDynamic;
+    };
+    const std::vector<Case> cases{
+        {"body type set to static and back",
+         [](SceneObject& b) { b.GetComponent<RigidBody>()->SetBodyType(BodyType::Static); },
+         [](SceneObject& b) { b.GetComponent<RigidBody>()->SetBodyType(BodyType::Dynamic); }},
+        {"rigid body disabled and enabled", [](SceneObject& b) { b.GetComponent<RigidBody>()->SetEnabled(false); },
+         [](SceneObject& b) { b.GetComponent<RigidBody>()->SetEnabled(true); }},
+        {"a lone collider given a rigid body", nullptr, [](SceneObject& b) { b.AddComponent<RigidBody>(); }},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& box = lab.world.CreateObject("box");
+        box.SetActive(false);
+        box.AddComponent<BoxCollider>();
+        if (c.makeStatic) box.AddComponent<RigidBody>();
+        box.SetActive(true);
+        lab.Step(3);
+        if (c.makeStatic) {
+            ASSERT_LT(box.Position().y, -0.01f) << c.what << ": falls to begin with";
+            c.makeStatic(box);
+            lab.Step(); // the step lists the bodies that can move
+        }
+        const float held = box.Position().y;
+        lab.Step(5);
+        ASSERT_FLOAT_EQ(box.Position().y, held) << c.what << ": held while static";
+        c.makeDynamic(box);
+        lab.Step(5);
+        EXPECT_LT(box.Position().y, held - 0.01f) << c.what << ": falls again";
+    }
+}
+
 // A collider taken out from under its body's object (re-parented elsewhere) keeps its
 // place in that body until the body goes; then it must get a body of its own and follow
 // its object, not stay on a body whose object is gone.
@@ -507,6 +546,96 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
         lab.Step();
         EXPECT_EQ(lab.Take(), (Events{"zone:exit part", "part:exit zone"})) << c.what << ": back as it was";
     }
+}
+
+// The step checks the colliders from lists it makes once; a collider made after the lists
+// were made must still have its numbers watched, whatever its shape.
+TEST(TriggerContacts, ShapeChangesOfACollidersMadeMidPlayTakeEffectAtTheNextStep) {
+    struct Case {
+        const char* what;
+        std::function<Collider*(SceneObject& zone)> make;
+        std::function<void(SceneObject& zone)> grow;
+    };
+    const std::vector<Case> cases{
+        {"box", [](SceneObject& z) -> Collider* { return z.AddComponent<BoxCollider>(); },
+         [](SceneObject& z) {
+             z.GetComponent<BoxCollider>()->size = {7, 1};
+         }},
+        {"circle", [](SceneObject& z) -> Collider* { return z.AddComponent<CircleCollider>(); },
+         [](SceneObject& z) { z.GetComponent<CircleCollider>()->radius = 3.5f; }},
+        {"polygon", [](SceneObject& z) -> Collider* { return z.AddComponent<PolygonCollider>(); },
+         [](SceneObject& z) {
+             z.GetComponent<PolygonCollider>()->points = {{-3.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-3.5f, 0.5f}};
+         }},
+        {"capsule", [](SceneObject& z) -> Collider* { return z.AddComponent<CapsuleCollider>(); },
+         [](SceneObject& z) {
+             z.GetComponent<CapsuleCollider>()->size = {7, 0.5f};
+         }},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        lab.Make({"post", {-20, 0, 0}, std::nullopt, true}); // a collider there from the start
+        lab.Step(3);
+        SceneObject& zone = lab.world.CreateObject("zone");
+        zone.SetActive(false);
+        zone.SetPosition({3, 0, 0});
+        c.make(zone)->isTrigger = true;
+        lab.Listen(zone);
+        zone.SetActive(true);
+        lab.Step(3);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what << ": apart to begin with";
+        c.grow(zone);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
+    }
+}
+
+// A component that, at its first stay, runs a whole physics step from inside the telling
+// of the step it was told in, after giving its object another stay handler.
+struct StepsFromAStay : Component {
+    bool done = false;
+    std::vector<std::string>* trace = nullptr;
+    void OnTriggerStay(Collider&) override {
+        if (done) return;
+        done = true;
+        auto* r = Object().AddComponent<Recorder>();
+        r->label = "late";
+        r->trace = trace;
+        trace->push_back("nested step");
+        GetWorld().StepPhysicsNow();
+        trace->push_back("nested step done");
+    }
+};
+
+// The stays of a step in which nothing began or ended are told from a list the physics
+// world keeps; a step run while they are told must leave that list as it is.
+TEST(TriggerContacts, AStepRunFromAStayHandlerLeavesTheStaysBeingToldAsTheyAre) {
+    static const bool registered = (testing_support::Registry().Add<StepsFromAStay>("Test::StepsFromAStay"), true);
+    ASSERT_TRUE(registered);
+    Lab lab;
+    SceneObject& ball = lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    lab.Make({"pad", {0, 0, 0}, std::nullopt, true});
+    lab.Step(3); // the enters, then two steps of the same stays
+    lab.Take();
+    auto* stepper = ball.AddComponent<StepsFromAStay>();
+    stepper->trace = &lab.trace;
+    lab.Step();
+    // Each pair is told side by side (the pad's contact began first), each side's components
+    // in the order they were added: the nested step tells the late recorder too, and then
+    // the first step goes on.
+    const Events want{"ball:stay pad",    "nested step",    "ball:stay pad",  "late:stay pad",
+                      "pad:stay ball",    "ball:stay zone", "late:stay zone", "zone:stay ball",
+                      "nested step done", "pad:stay ball",  "ball:stay zone", "zone:stay ball"};
+    Events seen;
+    for (const auto& t : lab.trace)
+        if (t.find(":stay ") != std::string::npos || t.starts_with("nested")) seen.push_back(t);
+    EXPECT_EQ(seen, want);
+    lab.trace.clear();
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay pad", "late:stay pad", "pad:stay ball", "ball:stay zone", "late:stay zone",
+                                  "zone:stay ball"}));
 }
 
 // A trigger on its own object (a static body of its own) brought onto a ball in every way

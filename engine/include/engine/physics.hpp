@@ -128,12 +128,19 @@ public:
     void SetVelocity(RigidBody& b, Vec2 v);
     void SetGravity(Vec2 g);
 
+    // The contacts of one step: `events` in the order the game sees them, one for each
+    // component that handles it, and `told`, the number of contact events of the step, each
+    // side of a contact counted once, whether or not a component of that side handles it.
+    struct StepContacts {
+        const std::vector<ContactEvent>* events;
+        size_t told;
+    };
     // One fixed step: moved objects are synced in, the world steps, moved bodies are
-    // written back, and the contacts of the step are put in `events` (emptied first) in the
-    // order the game sees them, one for each component that handles it. Returns the number
-    // of contact events of the step, each side of a contact counted once, whether or not a
-    // component of that side handles it.
-    size_t Step(double seconds, std::vector<ContactEvent>& events);
+    // written back, and the contacts of the step are put in `room` (emptied first). With
+    // `lend`, a step in which no contact began or ended hands out the physics world's own
+    // list of stays instead of a copy in `room`; that list stays as it is until the next
+    // step with `lend` (a step run while the list is being told must pass false).
+    StepContacts Step(double seconds, std::vector<ContactEvent>& room, bool lend);
     // The exits of contacts that ended because an object is being destroyed, to be told at
     // once while both sides still exist (the world calls it as it destroys objects).
     std::vector<ContactEvent> TakeExitsOfDestroyed();

@@ -238,6 +238,9 @@ private:
     [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
     void TellContacts(const std::vector<ContactEvent>& events);
+    template <typename F>
+    const ContactEvent* TellRun(const ContactEvent* e, const ContactEvent* end, uint64_t made, const char* what,
+                                F&& tell);
     [[gnu::noinline]] void DispatchPointer();
     [[gnu::noinline]] bool RunInterfaceActions();
     [[gnu::noinline]] void PressPointer();
@@ -335,6 +338,7 @@ private:
     double taskDueFrom_ = kNever;
     size_t deadTasks_ = 0;                    // tasks marked ended and not yet dropped
     std::vector<ContactEvent> contactBuffer_; // a physics step's contacts, its room kept
+    bool tellingStep_ = false;                // a physics step's contacts are being told
     bool inTaskStep_ = false;
     bool updatesDone_ = false;
     std::vector<DelayedDestroy> delayedDestroy_;
