@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     }
 
     // The game's own window: the display starts before the components are registered, so
-    // that the settings store (in the folder SDL names for it) opens meanwhile.
+    // that the settings store (in the folder SDL names for it) and the font and image
+    // libraries open meanwhile.
     std::optional<frontend::SdlVideo> video;
     std::optional<frontend::StoreOpener> store;
     std::optional<frontend::LibraryOpener> libraries;
