@@ -133,6 +133,22 @@ int main(int argc, char** argv) {
         spares.emplace(2, frontend::SurfaceBlockBytes(static_cast<int>(screen.x), static_cast<int>(screen.y)));
     }
 
+    // The game's own window: the display starts before the components are registered, so
+    // that the settings store (in the folder SDL names for it) and the font and image
+    // libraries open meanwhile.
+    std::optional<frontend::SdlVideo> video;
+    std::optional<frontend::StoreOpener> store;
+    std::optional<frontend::LibraryOpener> libraries;
+    std::filesystem::path dataDir;
+    if (!options.headless && !options.autoplay) {
+        video.emplace();
+        if (video->Ok()) {
+            dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : app::DefaultDataDir();
+            store.emplace(dataDir); // first: a thread made while a library opens waits for it
+            libraries.emplace();
+        }
+    }
+
     engine::ComponentRegistry registry;
     Brimlow::RegisterGame(registry);
 
@@ -167,15 +183,16 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.autoplay) return Demo(registry, options, assets);
-    frontend::SdlVideo video;
-    if (!video.Ok()) {
+    if (!video->Ok()) {
         std::fprintf(stderr, "brimlow: cannot start the display (%s); --headless runs without one\n",
-                     video.Error().c_str());
+                     video->Error().c_str());
         return frontend::kExitNoWindow;
     }
     frontend::WindowOptions window;
     window.assets = assets;
-    window.dataDir = options.dataDir ? std::filesystem::path(*options.dataDir) : app::DefaultDataDir();
+    window.dataDir = dataDir;
+    window.store = &*store;
+    window.librariesOpening = true;
     window.rasterCache = app::RasterCacheDir();
     if (options.scene) window.firstScene = *options.scene;
     window.seed = options.seed;

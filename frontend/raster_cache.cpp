@@ -29,13 +29,14 @@ struct Header {
     uint32_t width;
     uint32_t height;
     uint32_t rasteriser; // SDL_image's version: another one may draw other pixels
-    uint32_t flags;      // kAlphaKnown, kOpaque; 0 in files written before they were kept
+    uint32_t flags;      // kAlphaKnown, kOpaque, kBgra; 0 in files written before they were kept
     uint64_t length;     // of the SVG's bytes
     uint64_t hash;       // of the SVG's bytes
 };
 static_assert(sizeof(Header) == 40);
 constexpr uint32_t kAlphaKnown = 1; // kOpaque tells whether every pixel is opaque
 constexpr uint32_t kOpaque = 2;
+constexpr uint32_t kBgra = 4; // an opaque raster's pixels are B, G, R, A bytes
 
 uint32_t RasteriserVersion() { return ImageLibrary::Get().Version(); }
 
@@ -151,12 +152,17 @@ bool RasterCache::Opaque(SDL_Surface* surface) {
     return OpaqueRows(surface->pixels, surface->pitch, surface->w, surface->h);
 }
 
+void RasterCache::KeepOpaqueAs(Uint32 format) {
+    opaqueFormat_ = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_ARGB8888
+                                                                                           : SDL_PIXELFORMAT_RGBA32;
+}
+
 SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, int height, bool* opaque) {
     SDL_Surface* s = nullptr;
     const bool read = ReadInto(
         svg, hash, width, height,
-        [&](int w, int h, int& pitch) -> void* {
-            s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        [&](int w, int h, Uint32 format, int& pitch) -> void* {
+            s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
             if (!s) return nullptr;
             pitch = s->pitch;
             return s->pixels;
@@ -187,7 +193,8 @@ bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int h
     Header h{};
     if (size < sizeof h || !ReadAt(in.fd, &h, sizeof h, 0)) return reject("cut short");
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.width == 0 || h.height == 0 || h.width > kLargestSide ||
-        h.height > kLargestSide || (h.flags & ~(kAlphaKnown | kOpaque)) != 0)
+        h.height > kLargestSide || (h.flags & ~(kAlphaKnown | kOpaque | kBgra)) != 0 ||
+        ((h.flags & kBgra) && (h.flags & (kAlphaKnown | kOpaque)) != (kAlphaKnown | kOpaque)))
         return reject("damaged");
     const Header want = HeaderOf(svg, hash, width, 1);
     if (h.version != want.version || h.rasteriser != want.rasteriser || h.width != want.width ||
@@ -199,7 +206,7 @@ bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int h
     if (size > sizeof h + pixels) return reject("damaged");
     const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
     int pitch = 0;
-    void* to = place(w, ht, pitch);
+    void* to = place(w, ht, (h.flags & kBgra) ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32, pitch);
     if (!to || pitch < static_cast<int>(rowBytes)) return false;
     bool whole = true;
     if (static_cast<uint64_t>(pitch) == rowBytes) {
@@ -233,15 +240,30 @@ void RasterCache::Write(std::string_view svg, uint64_t hash, int width, int heig
     std::filesystem::path part = file;
     part += kPart + std::to_string(::getpid()) + "-" + std::to_string(temp);
     Header h = HeaderOf(svg, hash, width, rgba->h);
-    h.flags = kAlphaKnown | (Opaque(rgba) ? kOpaque : 0);
+    const bool opaque = Opaque(rgba);
+    const bool bgra = opaque && opaqueFormat_ == SDL_PIXELFORMAT_ARGB8888;
+    h.flags = kAlphaKnown | (opaque ? kOpaque : 0) | (bgra ? kBgra : 0);
     bool ok = false;
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         if (out) {
             out.write(reinterpret_cast<const char*>(&h), sizeof h);
-            const auto* row = static_cast<const char*>(rgba->pixels);
-            for (int y = 0; y < rgba->h && out; ++y, row += rgba->pitch)
-                out.write(row, static_cast<std::streamsize>(RowBytes(h.width)));
+            const auto rowBytes = static_cast<size_t>(RowBytes(h.width));
+            std::vector<unsigned char> swapped(bgra ? rowBytes : 0);
+            const auto* row = static_cast<const unsigned char*>(rgba->pixels);
+            for (int y = 0; y < rgba->h && out; ++y, row += rgba->pitch) {
+                const unsigned char* bytes = row;
+                if (bgra) {
+                    for (size_t x = 0; x < rowBytes; x += 4) {
+                        swapped[x] = row[x + 2];
+                        swapped[x + 1] = row[x + 1];
+                        swapped[x + 2] = row[x];
+                        swapped[x + 3] = row[x + 3];
+                    }
+                    bytes = swapped.data();
+                }
+                out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(rowBytes));
+            }
             out.close();
             ok = !out.fail();
         }

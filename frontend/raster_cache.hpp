@@ -3,7 +3,9 @@
 // step and read back quickly afterwards. A file holds one raster: a small header (magic,
 // version, width, height, the rasteriser's version, whether it is opaque, the SVG's length
 // and hash) and then
-// the RGBA pixels, row after row. Its name is the SVG's hash and the raster width (and the
+// the pixels, row after row: R, G, B, A bytes, or B, G, R, A for an opaque raster written
+// while the cache keeps those in that order (a window whose pixels are so copies them
+// without converting each pixel). Its name is the SVG's hash and the raster width (and the
 // height of a raster made at a drawn size, the picture stretched to it). Files
 // are written under a temporary name and then renamed, so a crash never leaves a half
 // file under the real name. A damaged, cut short or mismatched file is not used (and is
@@ -38,13 +40,22 @@ public:
     // or with `height` > 0 stretched to `width` x `height`.
     std::filesystem::path FileOf(uint64_t hash, int width, int height = 0) const;
 
+    // Opaque rasters written from now on keep their pixels in the order of `format` when it
+    // is SDL_PIXELFORMAT_ARGB8888 or SDL_PIXELFORMAT_RGB888 (B, G, R, A bytes); any other
+    // format keeps them RGBA32. Call before Read or Write are used on other threads.
+    void KeepOpaqueAs(Uint32 format);
+    // The format opaque rasters are written in: SDL_PIXELFORMAT_ARGB8888 or RGBA32.
+    Uint32 OpaqueFormat() const { return opaqueFormat_; }
+
     // The raster of `svg` (its bytes and their Hash) `width` wide (and `height` high, see
-    // FileOf), as an RGBA32 surface the caller frees; null when the folder holds none that fits.
+    // FileOf), as a surface the caller frees (RGBA32, or ARGB8888 for an opaque raster kept
+    // in that order); null when the folder holds none that fits.
     // `opaque`, when given, tells whether every pixel of it is opaque (kept in the file).
     SDL_Surface* Read(std::string_view svg, uint64_t hash, int width, int height = 0, bool* opaque = nullptr);
-    // Where ReadInto puts a raster's pixels: given its width and height, memory for its
-    // RGBA32 rows, `pitch` bytes apart (set it), or null to give up.
-    using Place = std::function<void*(int width, int height, int& pitch)>;
+    // Where ReadInto puts a raster's pixels: given its width, height and the format of its
+    // pixels in the file (RGBA32 or ARGB8888), memory for its rows in that format, `pitch`
+    // bytes apart (set it), or null to give up.
+    using Place = std::function<void*(int width, int height, Uint32 format, int& pitch)>;
     // The same, read straight into the memory `place` hands out (a texture's own, say);
     // false when the folder holds none that fits, `place` gave none, or the file ends
     // early (then the memory holds part of it).
@@ -70,6 +81,7 @@ private:
 
     std::filesystem::path folder_;
     uint64_t limit_;
+    Uint32 opaqueFormat_ = SDL_PIXELFORMAT_RGBA32;
     mutable std::mutex mutex_;
     bool writable_ = true;
     bool counted_ = false; // total_ holds the folder's size

@@ -8,14 +8,105 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 namespace frontend {
 
 namespace {
 // The allocation SDL had before PrefaultLargeSdlBlocks, which AllocatePrefaulted goes on
 // using, so every block is freed by the allocator that made it. SDL's hook takes plain
-// functions, hence this one value for the whole program; set once, before SDL starts.
+// functions, hence these values for the whole program; set once, before SDL starts.
 std::atomic<SDL_malloc_func> sdlMalloc{nullptr};
+std::atomic<SDL_realloc_func> sdlRealloc{nullptr};
+std::atomic<SDL_free_func> sdlFree{nullptr};
+
+// Spare blocks are mappings of their own, in whole huge pages where the system has them:
+// a huge page comes by one fault instead of 512, and goes as quickly. Those not freed yet
+// are listed here, so that SDL's free tells them from the heap's blocks.
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr int kMostMapped = 16;
+struct Mapping {
+    void* at = nullptr;
+    size_t length = 0;
+};
+std::mutex mappedLock;
+Mapping mapped[kMostMapped];
+std::atomic<int> mappedCount{0}; // read first, so that a plain free takes no lock
+
+// Maps a block of at least `bytes` on a huge page boundary, listed; null when it cannot.
+void* MapBlock(size_t bytes) {
+    const size_t length = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    std::lock_guard lock(mappedLock);
+    Mapping* free = nullptr;
+    for (Mapping& m : mapped)
+        if (!m.at) free = &m;
+    if (!free) return nullptr;
+    void* raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    // Only the aligned part is kept.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t at = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    if (at > begin) ::munmap(raw, at - begin);
+    if (const uintptr_t end = begin + length + kHugePage; end > at + length)
+        ::munmap(reinterpret_cast<void*>(at + length), end - at - length);
+#ifdef MADV_HUGEPAGE
+    ::madvise(reinterpret_cast<void*>(at), length, MADV_HUGEPAGE);
+#endif
+    free->at = reinterpret_cast<void*>(at);
+    free->length = length;
+    mappedCount.fetch_add(1, std::memory_order_release);
+    return free->at;
+}
+
+// The length of the listed block at `block` (0 when it is not one), taken off the list
+// when `unlist`.
+size_t MappedLength(void* block, bool unlist) {
+    // Heap blocks are never on a huge page boundary (bar the odd small one): most go by
+    // without a look at the list.
+    if ((reinterpret_cast<uintptr_t>(block) & (kHugePage - 1)) != 0 || !block ||
+        mappedCount.load(std::memory_order_acquire) == 0)
+        return 0;
+    std::lock_guard lock(mappedLock);
+    for (Mapping& m : mapped)
+        if (m.at == block) {
+            const size_t length = m.length;
+            if (unlist) {
+                m = {};
+                mappedCount.fetch_sub(1, std::memory_order_release);
+            }
+            return length;
+        }
+    return 0;
+}
+
+void FreeBlock(void* block) {
+    if (const size_t length = MappedLength(block, true)) {
+        ::munmap(block, length);
+        return;
+    }
+    SDL_free_func free_func = sdlFree.load(std::memory_order_relaxed);
+    if (free_func)
+        free_func(block);
+    else
+        std::free(block);
+}
+
+void* ReallocateBlock(void* block, size_t bytes) {
+    if (const size_t length = MappedLength(block, false)) {
+        if (bytes == 0) {
+            FreeBlock(block);
+            return nullptr;
+        }
+        void* moved = AllocatePrefaulted(bytes);
+        if (!moved) return nullptr; // the old block stays the caller's
+        std::memcpy(moved, block, std::min(bytes, length));
+        FreeBlock(block);
+        return moved;
+    }
+    SDL_realloc_func realloc_func = sdlRealloc.load(std::memory_order_relaxed);
+    return realloc_func ? realloc_func(block, bytes) : std::realloc(block, bytes);
+}
 
 // The spare blocks ready to be taken (null: none in that place) and their size; `released`
 // once they are no longer wanted. Plain values for the same reason as above.
@@ -28,15 +119,6 @@ std::atomic<int> sparesMaking{0};
 void* Allocate(size_t bytes) {
     SDL_malloc_func allocate = sdlMalloc.load(std::memory_order_relaxed);
     return allocate ? allocate(bytes) : std::malloc(bytes);
-}
-
-void Free(void* block) {
-    SDL_free_func free_func = nullptr;
-    SDL_GetMemoryFunctions(nullptr, nullptr, nullptr, &free_func);
-    if (free_func)
-        free_func(block);
-    else
-        std::free(block);
 }
 
 // A spare block for `bytes`, or null. One on its way is waited for: its pages are partly
@@ -84,13 +166,15 @@ SpareSdlBlocks::SpareSdlBlocks(int count, size_t bytes) {
     // A thread a block, so that the first (the window's surface, soon wanted) is ready soonest.
     for (int i = 0; i < count; ++i)
         threads_.emplace_back([i, bytes] {
-            void* block = sparesReleased.load(std::memory_order_acquire) ? nullptr : Allocate(bytes);
+            void* block = nullptr;
+            if (!sparesReleased.load(std::memory_order_acquire))
+                if (!(block = MapBlock(bytes))) block = Allocate(bytes);
             if (block) {
                 MakePresent(block, bytes);
                 spares[i].store(block, std::memory_order_release);
                 // Released meanwhile: nobody takes it, so it goes here or in Release.
                 if (sparesReleased.load(std::memory_order_acquire))
-                    if (void* untaken = spares[i].exchange(nullptr, std::memory_order_acq_rel)) Free(untaken);
+                    if (void* untaken = spares[i].exchange(nullptr, std::memory_order_acq_rel)) FreeBlock(untaken);
             }
             SpareDone();
         });
@@ -105,7 +189,7 @@ SpareSdlBlocks::~SpareSdlBlocks() {
 void SpareSdlBlocks::Release() {
     sparesReleased.store(true, std::memory_order_release);
     for (std::atomic<void*>& spare : spares)
-        if (void* block = spare.exchange(nullptr, std::memory_order_acq_rel)) Free(block);
+        if (void* block = spare.exchange(nullptr, std::memory_order_acq_rel)) FreeSdlBlock(block);
 }
 
 int SpareSdlBlocks::Ready() {
@@ -113,6 +197,10 @@ int SpareSdlBlocks::Ready() {
     for (const std::atomic<void*>& spare : spares) n += spare.load(std::memory_order_acquire) != nullptr;
     return n;
 }
+
+void FreeSdlBlock(void* block) { FreeBlock(block); }
+
+void* ReallocateSdlBlock(void* block, size_t bytes) { return ReallocateBlock(block, bytes); }
 
 void* AllocatePrefaulted(size_t bytes) {
     if (bytes >= kPrefaultBytes)
@@ -164,7 +252,9 @@ bool PrefaultLargeSdlBlocks() {
     SDL_GetMemoryFunctions(&malloc_func, &calloc_func, &realloc_func, &free_func);
     if (malloc_func == AllocatePrefaulted) return true;
     sdlMalloc.store(malloc_func, std::memory_order_relaxed);
-    return SDL_SetMemoryFunctions(AllocatePrefaulted, calloc_func, realloc_func, free_func) == 0;
+    sdlRealloc.store(realloc_func, std::memory_order_relaxed);
+    sdlFree.store(free_func, std::memory_order_relaxed);
+    return SDL_SetMemoryFunctions(AllocatePrefaulted, calloc_func, ReallocateSdlBlock, FreeSdlBlock) == 0;
 }
 
 } // namespace frontend

@@ -9,7 +9,10 @@
 // A window start can have a few such blocks made ready beforehand on a thread of its own
 // (SpareSdlBlocks): the window's surface and the menu's full-screen backdrop then take
 // blocks whose pages are present already, and the page faults are paid while the main
-// thread loads the scene instead of on its way to the first frame.
+// thread loads the scene instead of on its way to the first frame. Those blocks are
+// mappings of their own in whole huge pages where the system has them (a few faults
+// instead of hundreds, and as quickly given back), so SDL's free and realloc go through
+// FreeSdlBlock and ReallocateSdlBlock, which tell them from the heap's.
 #include <atomic>
 #include <cstddef>
 #include <thread>
@@ -24,6 +27,12 @@ inline constexpr size_t kPrefaultBytes = size_t{1} << 20;
 // kPrefaultBytes or more has its whole pages made present before it is handed out (where
 // the system can; otherwise it is a plain block).
 void* AllocatePrefaulted(size_t bytes);
+
+// SDL's free and realloc once PrefaultLargeSdlBlocks has run: a spare block is given back
+// to the system (realloc moves it into a new block); any other goes to the allocation
+// SDL had before.
+void FreeSdlBlock(void* block);
+void* ReallocateSdlBlock(void* block, size_t bytes);
 
 // Gives the whole pages inside [begin, end) back to the system: the memory stays allocated
 // and usable, and reads as zeros until written again. For the inside of a large heap block
@@ -49,9 +58,9 @@ size_t SurfaceBlockBytes(int width, int height);
 // present, and hands each out to the first large SDL allocation it fits (from half its size
 // up to all of it); such an allocation waits for one still being made, and with none left
 // to come it is made as before.
-// One at a time in the program, after PrefaultLargeSdlBlocks. The blocks are SDL's own, so
-// SDL frees those it took; Release frees those nobody took (and stops making more), as
-// does the destructor, which also waits for the threads.
+// One at a time in the program, after PrefaultLargeSdlBlocks. SDL frees those it took
+// (through FreeSdlBlock, as anyone else handed one must); Release frees those nobody took
+// (and stops making more), as does the destructor, which also waits for the threads.
 class SpareSdlBlocks {
 public:
     static constexpr int kMostSpares = 4;

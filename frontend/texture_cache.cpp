@@ -164,11 +164,14 @@ TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets,
     : renderer_(renderer), assets_(std::move(assets)), log_(log) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_Window* window = software_ ? SDL_RenderGetWindow(renderer_) : nullptr)
+        windowFormat_ = SDL_GetWindowPixelFormat(window);
 }
 
 void TextureCache::UseRasterCache(std::filesystem::path folder) {
     disk_.reset();
     disk_.emplace(std::move(folder));
+    disk_->KeepOpaqueAs(windowFormat_);
     TellDisk();
 }
 
@@ -420,15 +423,34 @@ bool TextureCache::TextureFromDisk(Wanted& w) {
     w.diskTried = true; // once: a raster that is not there is rasterised instead
     SDL_Texture* t = nullptr;
     bool locked = false;
+    Uint32 kept = SDL_PIXELFORMAT_UNKNOWN;
+    void* pixels = nullptr;
+    int pitch = 0;
     const bool read = disk_->ReadInto(
         w.src->bytes, w.src->hash, w.width, w.askH,
-        [&](int width, int height, int& pitch) -> void* {
-            t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
-            void* pixels = nullptr;
-            locked = t && SDL_LockTexture(t, nullptr, &pixels, &pitch) == 0;
+        [&](int width, int height, Uint32 format, int& rowPitch) -> void* {
+            // B, G, R, A rows (opaque) are the window's own pixels when it is of that order.
+            kept = format;
+            const Uint32 as =
+                format == SDL_PIXELFORMAT_ARGB8888 && windowFormat_ == SDL_PIXELFORMAT_RGB888 ? windowFormat_ : format;
+            t = SDL_CreateTexture(renderer_, as, SDL_TEXTUREACCESS_STREAMING, width, height);
+            locked = t && SDL_LockTexture(t, nullptr, &pixels, &rowPitch) == 0;
+            pitch = rowPitch;
             return locked ? pixels : nullptr;
         },
         &w.opaque);
+    // An opaque raster kept from before rasters were kept in the window's order: written
+    // again in it, so that the next start copies it as it is.
+    if (read && locked && w.opaque && kept == SDL_PIXELFORMAT_RGBA32 &&
+        disk_->OpaqueFormat() == SDL_PIXELFORMAT_ARGB8888) {
+        int width = 0, height = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &width, &height);
+        if (SDL_Surface* rows =
+                SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, SDL_PIXELFORMAT_RGBA32)) {
+            disk_->Write(w.src->bytes, w.src->hash, w.width, w.askH, rows);
+            SDL_FreeSurface(rows);
+        }
+    }
     if (locked) SDL_UnlockTexture(t);
     TellDisk();
     if (!read) {

@@ -174,6 +174,9 @@ private:
     uint64_t peakBytes_ = 0;
     bool gathering_ = false;
     bool software_ = false; // textures are plain memory, so rasters can be read into them
+    // The window's pixel format (software renderer only): opaque rasters read back in it
+    // are copied to the window without converting each pixel.
+    Uint32 windowFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<Wanted> wanted_;
     std::optional<RasterCache> disk_;
 };

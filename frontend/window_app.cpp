@@ -1,5 +1,6 @@
 #include "window_app.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -11,41 +12,6 @@
 namespace frontend {
 
 namespace {
-
-// Opens the settings store in `dataDir` (making the folder) on a thread of its own, so that
-// SQLite's open and check run while the window and its renderer are made. Take waits for it
-// and hands it over, its faults told on the game's log, which it keeps from then on.
-class StoreOpener {
-public:
-    explicit StoreOpener(std::filesystem::path dataDir)
-        : thread_([this, dir = std::move(dataDir)] {
-              std::error_code ec;
-              std::filesystem::create_directories(dir, ec);
-              store_ = engine::SettingsStore(dir / "settings.db", &log_);
-          }) {}
-    ~StoreOpener() {
-        if (thread_.joinable()) thread_.join();
-    }
-    StoreOpener(const StoreOpener&) = delete;
-    StoreOpener& operator=(const StoreOpener&) = delete;
-
-    engine::SettingsStore Take(engine::Log& log) {
-        thread_.join();
-        for (const std::string& line : log_.Warnings()) log.Warn(line);
-        store_.SetLog(&log);
-        return std::move(store_);
-    }
-
-private:
-    engine::Log log_ = Quiet(); // told again on the game's log, which echoes them
-    engine::SettingsStore store_;
-    std::thread thread_; // last: starts once the rest is made
-    static engine::Log Quiet() {
-        engine::Log log;
-        log.SetEcho(false);
-        return log;
-    }
-};
 
 engine::Vec2 WindowSize(SDL_Window* w) {
     int x = 0, y = 0;
@@ -60,6 +26,40 @@ engine::Vec2 OutputSize(SDL_Renderer* r) {
 }
 
 } // namespace
+
+StoreOpener::StoreOpener(std::filesystem::path dataDir)
+    : thread_([this, dir = std::move(dataDir)] {
+          std::error_code ec;
+          std::filesystem::create_directories(dir, ec);
+          store_ = engine::SettingsStore(dir / "settings.db", &log_);
+          opened_.store(true, std::memory_order_release);
+          opened_.notify_one();
+      }) {}
+
+StoreOpener::~StoreOpener() {
+    if (thread_.joinable()) thread_.join();
+}
+
+engine::SettingsStore StoreOpener::Take(engine::Log& log) {
+    opened_.wait(false, std::memory_order_acquire);
+    for (const std::string& line : log_.Warnings()) log.Warn(line);
+    store_.SetLog(&log);
+    return std::move(store_);
+}
+
+engine::Log StoreOpener::Quiet() {
+    engine::Log log;
+    log.SetEcho(false);
+    return log;
+}
+
+LibraryOpener::LibraryOpener()
+    : thread_([] {
+          TtfLibrary::Get();
+          ImageLibrary::Get();
+      }) {}
+
+LibraryOpener::~LibraryOpener() { thread_.join(); }
 
 SdlVideo::SdlVideo() {
     PointerInput::SetHints();
@@ -83,7 +83,7 @@ GameWindow::GameWindow(const engine::ComponentRegistry& registry, WindowOptions 
     : options_(std::move(options)), world_(registry, Config(options_)), platform_(world_.Log()) {}
 
 GameWindow::~GameWindow() {
-    if (imageOpener_.joinable()) imageOpener_.join();
+    libraries_.reset();
     // The world lets go of the sound before it goes; the renderer's textures go before the
     // renderer, the renderer before the window. The window goes before the sound, which
     // fades out and waits for the device to drain: the player sees it close at once.
@@ -104,16 +104,10 @@ int GameWindow::Open() {
         std::fprintf(stderr, "brimlow: the display is not started; --headless runs without one\n");
         return exit_ = kExitNoWindow;
     }
-    // The first frame's texts need SDL_ttf; pictures read back from the raster cache need
-    // SDL_image's version, rasterised ones the library itself: they open meanwhile, the
-    // font library first, as it is wanted first.
-    if (!imageOpener_.joinable())
-        imageOpener_ = std::thread([] {
-            TtfLibrary::Get();
-            ImageLibrary::Get();
-        });
-    std::optional<StoreOpener> store;
-    if (!options_.dataDir.empty()) store.emplace(options_.dataDir);
+    // The store's thread first: a thread made while a library opens waits for it to start.
+    if (!options_.store && !options_.dataDir.empty() && !store_)
+        store_ = std::make_unique<StoreOpener>(options_.dataDir);
+    if (!options_.librariesOpening && !libraries_) libraries_.emplace();
     engine::Vec2 design = world_.ScreenSize();
     window_.reset(SDL_CreateWindow("Brimlow Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    static_cast<int>(design.x), static_cast<int>(design.y),
@@ -144,7 +138,8 @@ int GameWindow::Open() {
     if (!options_.rasterCache.empty()) scene_->Textures().UseRasterCache(options_.rasterCache);
     if (options_.driver) touch_ = std::make_unique<TouchMarker>(renderer_.get());
 
-    if (store) world_.SetSettings(store->Take(world_.Log()));
+    if (StoreOpener* opening = options_.store ? options_.store : store_.get())
+        world_.SetSettings(opening->Take(world_.Log()));
     world_.SetPlatform(&platform_);
     if (options_.driver) return kExitDone; // the driver loads what it plays
     try {
@@ -237,7 +232,10 @@ bool GameWindow::Step(double seconds) {
     if (platform_.QuitRequested()) return running_ = false;
     Present();
     // The blocks kept ready for the first frame's large pictures are no longer wanted.
-    if (shown_++ == 0) SpareSdlBlocks::Release();
+    if (shown_++ == 0) {
+        SpareSdlBlocks::Release();
+        store_.reset();
+    }
     return true;
 }
 

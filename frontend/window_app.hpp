@@ -9,6 +9,7 @@
 // where the driver's pointer touches.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "engine/registry.hpp"
+#include "engine/settings_store.hpp"
 #include "engine/world.hpp"
 #include "frame_driver.hpp"
 #include "mixer_audio.hpp"
@@ -43,9 +45,50 @@ private:
     std::string error_;
 };
 
+// Opens the settings store in `dataDir` (making the folder) on a thread of its own, so that
+// SQLite's open and check run while the window and its renderer are made. Take waits for the
+// store and hands it over (once), its faults told on `log`, which it keeps from then on.
+// Take does not wait for the thread to end: a thread's end can wait for a library another
+// thread is opening meanwhile. The thread is joined when the opener goes.
+class StoreOpener {
+public:
+    explicit StoreOpener(std::filesystem::path dataDir);
+    ~StoreOpener();
+    StoreOpener(const StoreOpener&) = delete;
+    StoreOpener& operator=(const StoreOpener&) = delete;
+
+    engine::SettingsStore Take(engine::Log& log);
+
+private:
+    static engine::Log Quiet();
+    engine::Log log_ = Quiet(); // told again on the game's log, which echoes them
+    engine::SettingsStore store_;
+    std::atomic<bool> opened_{false};
+    std::thread thread_; // last: starts once the rest is made
+};
+
+// Opens SDL_ttf and then SDL_image on a thread of its own: the first frame's texts need the
+// first, pictures read back from the raster cache the second's version. Made once the
+// display runs (which may open libraries of its own: one library opens at a time). The
+// thread is joined when it goes.
+class LibraryOpener {
+public:
+    LibraryOpener();
+    ~LibraryOpener();
+    LibraryOpener(const LibraryOpener&) = delete;
+    LibraryOpener& operator=(const LibraryOpener&) = delete;
+
+private:
+    std::thread thread_;
+};
+
 struct WindowOptions {
     std::filesystem::path assets;
-    std::filesystem::path dataDir;     // the settings store is dataDir/settings.db; empty: in memory
+    std::filesystem::path dataDir; // the settings store is dataDir/settings.db; empty: in memory
+    // The store of dataDir being opened already (not owned, outlives the window); null: the
+    // window opens it.
+    StoreOpener* store = nullptr;
+    bool librariesOpening = false;     // a LibraryOpener was made (else the window makes one)
     std::filesystem::path rasterCache; // SVG rasters kept between starts; empty: rasterised each start
     std::string firstScene = "MainMenu";
     std::optional<uint32_t> seed;
@@ -110,8 +153,9 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<MixerAudio> audio_;
-    std::unique_ptr<TouchMarker> touch_; // where a driver's pointer is, drawn over the picture
-    std::thread imageOpener_;            // opens SDL_image while the window starts
+    std::unique_ptr<TouchMarker> touch_;     // where a driver's pointer is, drawn over the picture
+    std::optional<LibraryOpener> libraries_; // when none was made before the window
+    std::unique_ptr<StoreOpener> store_;     // its thread is joined once the first frame is shown
     bool vsync_ = false;
     bool paused_ = false;
     bool running_ = true;

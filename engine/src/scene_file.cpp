@@ -1,5 +1,10 @@
 #include "scene_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -420,38 +425,89 @@ std::shared_ptr<const ControllerAsset> SceneBuilder::ResolveController(const std
     return asset;
 }
 
+namespace {
+// A file's bytes read with plain reads: the first block at once (where a WAV's chunk
+// headers are), anything past it where asked. Closes the file when it goes.
+class HeadReader {
+public:
+    explicit HeadReader(const std::filesystem::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return;
+        size_ = static_cast<uint64_t>(st.st_size);
+        ok_ = true;
+        const ssize_t got = Pread(head_, sizeof head_, 0);
+        held_ = got > 0 ? static_cast<uint64_t>(got) : 0;
+    }
+    ~HeadReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeadReader(const HeadReader&) = delete;
+    HeadReader& operator=(const HeadReader&) = delete;
+
+    bool Ok() const { return ok_; }
+    uint64_t Size() const { return size_; }
+    // Exactly `n` bytes at `offset`; false when the file ends first.
+    bool Read(uint64_t offset, void* to, uint64_t n) {
+        if (offset + n <= held_) {
+            std::memcpy(to, head_ + offset, n);
+            return true;
+        }
+        auto* out = static_cast<char*>(to);
+        while (n > 0) {
+            const ssize_t got = Pread(out, n, offset);
+            if (got <= 0) return false;
+            out += got;
+            n -= static_cast<uint64_t>(got);
+            offset += static_cast<uint64_t>(got);
+        }
+        return true;
+    }
+
+private:
+    ssize_t Pread(void* to, uint64_t n, uint64_t offset) {
+        for (;;) {
+            const ssize_t got = ::pread(fd_, to, n, static_cast<off_t>(offset));
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    }
+
+    int fd_;
+    bool ok_ = false;
+    uint64_t size_ = 0;
+    uint64_t held_ = 0;
+    char head_[4096];
+};
+
+uint32_t Le32(const unsigned char* b) {
+    return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+           static_cast<uint32_t>(b[3]) << 24;
+}
+} // namespace
+
 double WavSeconds(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
     auto fail = [&](const char* why) { return std::runtime_error("sound file \"" + file.string() + "\": " + why); };
-    if (!in) throw fail("cannot be read");
-    in.seekg(0, std::ios::end);
-    const auto fileSize = static_cast<std::streamoff>(in.tellg());
-    in.seekg(0);
-    char riff[12];
-    if (!in.read(riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+    HeadReader in(file);
+    if (!in.Ok()) throw fail("cannot be read");
+    unsigned char riff[12];
+    if (!in.Read(0, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw fail("not a WAV file");
+    uint64_t at = 12;
     uint32_t byteRate = 0;
     for (int guard = 0; guard < 64; ++guard) {
-        char head[8];
-        if (!in.read(head, 8)) break;
-        uint32_t size = static_cast<uint32_t>(static_cast<unsigned char>(head[4])) |
-                        static_cast<uint32_t>(static_cast<unsigned char>(head[5])) << 8 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(head[6])) << 16 |
-                        static_cast<uint32_t>(static_cast<unsigned char>(head[7])) << 24;
+        unsigned char head[8];
+        if (!in.Read(at, head, 8)) break;
+        at += 8;
+        const uint32_t size = Le32(head + 4);
         if (std::memcmp(head, "fmt ", 4) == 0) {
             unsigned char fmt[16];
-            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) throw fail("broken format chunk");
-            byteRate = static_cast<uint32_t>(fmt[8]) | static_cast<uint32_t>(fmt[9]) << 8 |
-                       static_cast<uint32_t>(fmt[10]) << 16 | static_cast<uint32_t>(fmt[11]) << 24;
-            in.seekg(size - 16 + (size & 1), std::ios::cur);
+            if (size < 16 || !in.Read(at, fmt, 16)) throw fail("broken format chunk");
+            byteRate = Le32(fmt + 8);
         } else if (std::memcmp(head, "data", 4) == 0) {
             if (byteRate == 0) throw fail("data before the format chunk");
-            if (static_cast<std::streamoff>(size) > fileSize - static_cast<std::streamoff>(in.tellg()))
-                throw fail("cut short (the sound data runs past the end of the file)");
+            if (size > in.Size() - at) throw fail("cut short (the sound data runs past the end of the file)");
             return static_cast<double>(size) / byteRate;
-        } else {
-            in.seekg(size + (size & 1), std::ios::cur);
         }
+        at += uint64_t{size} + (size & 1);
     }
     throw fail("no sound data");
 }

@@ -387,6 +387,13 @@ std::string Wav(uint32_t rate, uint32_t frames, bool withData = true) {
     return "RIFF" + Le(static_cast<uint32_t>(4 + fmt.size() + data.size()), 4) + "WAVE" + fmt + data;
 }
 
+// A WAV with `before` (whole chunks) between the header and the format chunk.
+std::string WavWithChunks(const std::string& before, uint32_t rate, uint32_t frames) {
+    std::string wav = Wav(rate, frames);
+    wav.insert(12, before);
+    return wav.replace(4, 4, Le(static_cast<uint32_t>(wav.size() - 8), 4));
+}
+
 const char* kRadioScene = R"({"objects": [{"name": "Radio", "components": [{"type": "AudioSource",
     "clip": "sounds/tone.wav", "volume": 0.5, "pitch": 2, "loop": true, "playOnStart": true}]}]})";
 
@@ -411,6 +418,39 @@ TEST(AudioScene, SourceLoadsWithTheClipLengthReadFromTheFile) {
     EXPECT_TRUE(r.loop);
     EXPECT_TRUE(radio->IsPlaying());
 }
+
+struct ClipLength {
+    const char* name;
+    std::string file;
+    double seconds;
+};
+
+struct ClipLengthOf : ::testing::TestWithParam<ClipLength> {};
+
+// Chunks before the sound's format are stepped over wherever they end, also past the
+// first block read at once, and an odd-sized one with its pad byte.
+TEST_P(ClipLengthOf, IsReadPastOtherChunks) {
+    TempAssets assets;
+    assets.Write("sounds/tone.wav", GetParam().file);
+    assets.Write("scenes/Radio.json", kRadioScene);
+    World w{testing_support::Registry(), WorldConfig{assets.dir}};
+    w.Log().SetEcho(false);
+    w.LoadSceneNow("Radio");
+    auto* radio = w.FindComponent<AudioSource>();
+    ASSERT_NE(radio, nullptr);
+    EXPECT_DOUBLE_EQ(radio->clip.seconds, GetParam().seconds);
+    EXPECT_TRUE(w.Log().Warnings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClipLengthOf,
+    ::testing::Values(ClipLength{"Plain", Wav(8000, 4000), 0.5},
+                      ClipLength{"OddChunkFirst", WavWithChunks("LIST" + Le(3, 4) + "abc" + '\0', 8000, 800), 0.1},
+                      ClipLength{"LongChunkFirst",
+                                 WavWithChunks("LIST" + Le(6000, 4) + std::string(6000, 'x'), 8000, 16000), 2.0},
+                      ClipLength{"FormatPastFirstBlock",
+                                 WavWithChunks("junk" + Le(4090, 4) + std::string(4090, 'y'), 16000, 4000), 0.25}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct BadClip {
     const char* name;
@@ -467,6 +507,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadClip{"Empty", "sounds/tone.wav", std::string(), "not a WAV file", false},
                       BadClip{"NoData", "sounds/tone.wav", Wav(8000, 0, false), "no sound data", false},
                       BadClip{"CutShort", "sounds/tone.wav", Wav(8000, 4000).substr(0, 400), "cut short", false},
+                      BadClip{"CutShortPastFirstBlock", "sounds/tone.wav", Wav(8000, 4000).substr(0, 6000), "cut short",
+                              false},
+                      BadClip{"ShortFormat", "sounds/tone.wav",
+                              "RIFF" + Le(16, 4) + "WAVE" + "fmt " + Le(4, 4) + "abcd", "broken format chunk", false},
                       BadClip{"OutsideTheAssets", "../tone.wav", std::nullopt, "bad sound path", true},
                       BadClip{"Absolute", "/etc/passwd", std::nullopt, "bad sound path", true}),
     [](const auto& p) { return std::string(p.param.name); });

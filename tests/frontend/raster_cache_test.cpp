@@ -343,4 +343,132 @@ TEST_F(RasterDisk, WhetherARasterIsOpaqueIsKeptInItsFileAndWorkedOutForFilesWith
     SDL_FreeSurface(raster);
 }
 
+TEST_F(RasterDisk, OpaqueRastersKeptInTheWindowsOrderReadBackAsTheSamePixels) {
+    const uint64_t hash = frontend::RasterCache::Hash(kRedBlue);
+    SDL_Surface* raster = SDL_CreateRGBSurfaceWithFormat(0, 16, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(raster, nullptr);
+    auto* bytes = static_cast<Uint8*>(raster->pixels);
+    for (int i = 0; i < raster->pitch * raster->h; ++i) bytes[i] = static_cast<Uint8>(i * 7 + 3);
+    // The colour of every pixel, whatever order the surface keeps it in.
+    auto colours = [](SDL_Surface* s) {
+        std::vector<Uint32> out;
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                Uint8 r = 0, g = 0, b = 0, a = 0;
+                SDL_GetRGBA(
+                    *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4),
+                    s->format, &r, &g, &b, &a);
+                out.push_back(Uint32{r} << 24 | Uint32{g} << 16 | Uint32{b} << 8 | a);
+            }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        Uint32 keepAs;  // the order the writing cache keeps opaque rasters in
+        bool opaque;    // every pixel of the raster opaque
+        Uint32 readsAs; // the format read back
+    };
+    const Case cases[] = {
+        {"opaque, window of RGB888", SDL_PIXELFORMAT_RGB888, true, SDL_PIXELFORMAT_ARGB8888},
+        {"opaque, window of ARGB8888", SDL_PIXELFORMAT_ARGB8888, true, SDL_PIXELFORMAT_ARGB8888},
+        {"see-through, window of RGB888", SDL_PIXELFORMAT_RGB888, false, SDL_PIXELFORMAT_RGBA32},
+        {"opaque, window of another order", SDL_PIXELFORMAT_BGR888, true, SDL_PIXELFORMAT_RGBA32},
+        {"opaque, no window order", SDL_PIXELFORMAT_UNKNOWN, true, SDL_PIXELFORMAT_RGBA32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 3; i < raster->pitch * raster->h; i += 4) bytes[i] = c.opaque ? 255 : static_cast<Uint8>(i);
+        frontend::RasterCache writer(folder);
+        writer.KeepOpaqueAs(c.keepAs);
+        writer.Write(kRedBlue, hash, 16, raster);
+        // Read by a cache keeping either order: the file tells its own.
+        for (Uint32 readerOrder : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_UNKNOWN}) {
+            frontend::RasterCache reader(folder);
+            reader.KeepOpaqueAs(readerOrder);
+            bool opaque = !c.opaque;
+            SDL_Surface* back = reader.Read(kRedBlue, hash, 16, 0, &opaque);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->format->format, c.readsAs);
+            EXPECT_EQ(opaque, c.opaque);
+            EXPECT_EQ(colours(back), colours(raster));
+            SDL_FreeSurface(back);
+            EXPECT_TRUE(reader.TakeNotes().empty());
+        }
+    }
+    // Kept in that order but not opaque: damaged.
+    frontend::RasterCache disk(folder);
+    disk.KeepOpaqueAs(SDL_PIXELFORMAT_RGB888);
+    for (int i = 3; i < raster->pitch * raster->h; i += 4) bytes[i] = 255;
+    disk.Write(kRedBlue, hash, 16, raster);
+    {
+        std::fstream f(disk.FileOf(hash, 16), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(20);
+        f.put(char{4 | 1});
+    }
+    EXPECT_EQ(disk.Read(kRedBlue, hash, 16), nullptr);
+    const std::vector<std::string> notes = disk.TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("damaged"), std::string::npos) << notes[0];
+    SDL_FreeSurface(raster);
+}
+
+// In a window drawn in software, an opaque picture's raster is kept in the window's order
+// and draws the same pixels as when it was kept RGBA (a file from before), which is kept
+// again in the window's order once read.
+TEST_F(RasterDisk, InASoftwareWindowAnOpaquePictureDrawsTheSameFromEitherOrder) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("raster order", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    const Uint32 order = SDL_GetWindowPixelFormat(window);
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    WriteSvg("art/green.svg", kGreen);
+    auto draw = [&](uint64_t& rasterised, uint64_t& writes) {
+        engine::Log log;
+        log.SetEcho(false);
+        std::string pixels;
+        {
+            frontend::TextureCache cache(renderer, assets, log);
+            cache.UseRasterCache(folder);
+            SDL_Texture* t = cache.Get("art/green.svg", {64, 64});
+            EXPECT_NE(t, nullptr);
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, t, nullptr, nullptr);
+            pixels.resize(64 * 64 * 4);
+            EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), 64 * 4), 0);
+            rasterised = cache.Rasterised();
+            writes = cache.Disk()->Writes();
+        }
+        EXPECT_TRUE(log.Warnings().empty());
+        return pixels;
+    };
+    auto flags = [&] { return static_cast<unsigned char>(Bytes(OnlyFile()).at(20)); };
+    const bool windowOrder = order == SDL_PIXELFORMAT_RGB888 || order == SDL_PIXELFORMAT_ARGB8888;
+    uint64_t rasterised = 0, writes = 0;
+    const std::string first = draw(rasterised, writes);
+    EXPECT_EQ(rasterised, 1u);
+    EXPECT_EQ(flags() & 4, windowOrder ? 4 : 0);
+    EXPECT_EQ(draw(rasterised, writes), first);
+    EXPECT_EQ(rasterised, 0u);
+    EXPECT_EQ(writes, 0u);
+    if (windowOrder) {
+        // The file as an older start kept it: RGBA, opaque.
+        std::string file = Bytes(OnlyFile());
+        for (size_t at = 40; at + 3 < file.size(); at += 4) std::swap(file[at], file[at + 2]);
+        file[20] = 3;
+        std::ofstream(OnlyFile(), std::ios::binary | std::ios::trunc) << file;
+        EXPECT_EQ(draw(rasterised, writes), first);
+        EXPECT_EQ(rasterised, 0u);
+        EXPECT_EQ(writes, 1u);
+        EXPECT_EQ(flags() & 4, 4);
+        EXPECT_EQ(draw(rasterised, writes), first);
+        EXPECT_EQ(writes, 0u);
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 } // namespace

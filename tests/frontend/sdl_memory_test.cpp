@@ -105,9 +105,14 @@ TEST(SdlMemory, SdlAllocatesThroughItAndFreesBlocksMadeBeforeAsBefore) {
     ASSERT_TRUE(frontend::PrefaultLargeSdlBlocks()) << "a second call changes nothing";
     SDL_malloc_func now = nullptr;
     SDL_free_func freeNow = nullptr;
-    SDL_GetMemoryFunctions(&now, &c, &r, &freeNow);
+    SDL_realloc_func reallocNow = nullptr;
+    SDL_GetMemoryFunctions(&now, &c, &reallocNow, &freeNow);
     EXPECT_EQ(now, &frontend::AllocatePrefaulted);
-    EXPECT_EQ(freeNow, f);
+    EXPECT_EQ(freeNow, &frontend::FreeSdlBlock);
+    EXPECT_EQ(reallocNow, &frontend::ReallocateSdlBlock);
+    // A block made before goes to the allocation that made it, grown or freed.
+    before = SDL_realloc(before, 4096);
+    ASSERT_NE(before, nullptr);
     SDL_free(before);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(s, nullptr);
@@ -142,9 +147,30 @@ TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAr
             EXPECT_EQ(PresentPages(block, fits, pages), pages);
             std::memset(block, 0x5a, fits);
             EXPECT_EQ(block[fits - 1], 0x5a);
-            std::free(block);
+            frontend::FreeSdlBlock(block);
         }
         EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), 0);
+    }
+
+    // A spare grown or shrunk moves into a block of its own with its bytes; one shrunk to
+    // nothing is freed.
+    for (size_t to : {2 * bytes, size_t{100}, size_t{0}}) {
+        SCOPED_TRACE(to);
+        frontend::SpareSdlBlocks one(1, bytes);
+        auto* block = static_cast<unsigned char*>(frontend::AllocatePrefaulted(bytes));
+        ASSERT_NE(block, nullptr);
+        for (size_t i = 0; i < bytes; i += 4096) block[i] = static_cast<unsigned char>(i / 4096);
+        auto* moved = static_cast<unsigned char*>(frontend::ReallocateSdlBlock(block, to));
+        if (to == 0) {
+            EXPECT_EQ(moved, nullptr);
+            continue;
+        }
+        ASSERT_NE(moved, nullptr);
+        size_t same = 0;
+        for (size_t i = 0; i < std::min(bytes, to); i += 4096) same += moved[i] == static_cast<unsigned char>(i / 4096);
+        EXPECT_EQ(same, (std::min(bytes, to) + 4095) / 4096);
+        std::memset(moved, 0x33, to);
+        frontend::FreeSdlBlock(moved);
     }
 
     // Released: what was not taken goes, and large allocations are plain blocks again.
@@ -156,7 +182,7 @@ TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAr
     EXPECT_EQ(frontend::SpareSdlBlocks::Ready(), 0);
     void* block = frontend::AllocatePrefaulted(bytes);
     ASSERT_NE(block, nullptr);
-    std::free(block);
+    frontend::FreeSdlBlock(block);
 }
 
 } // namespace
