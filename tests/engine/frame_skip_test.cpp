@@ -63,11 +63,11 @@ ComponentRegistry& Reg() {
 
 struct FrameSkip : ::testing::Test {
     World world{Reg(), WorldConfig{}};
-    Timer* timer = world.CreateObject("timer").AddComponent<Timer>();
+    Timer* timer = world.CreateObject("timer").AddComponent<Timer>(); // null once its scene has gone
 
     void RunFrames(int n) {
         for (int i = 0; i < n; ++i) {
-            ++timer->frame;
+            if (timer) ++timer->frame;
             world.Frame(kFrame);
         }
     }
@@ -158,6 +158,7 @@ TEST_F(FrameSkip, DelayedDestroysFromTheOldSceneAreForgottenButNewOnesRun) {
     SceneObject& old = world.CreateObject("old");
     world.Destroy(old, 2 * kFrame);
     world.LoadSceneText(R"({"objects": [{"name": "fresh"}]})", "fresh.json", "Fresh");
+    timer = nullptr; // it went with the old scene
     SceneObject* fresh = world.Find("fresh");
     ASSERT_NE(fresh, nullptr);
     ObjRef ref = fresh->Ref();
