@@ -59,12 +59,12 @@ public:
     Quat LocalRotation() const { return localRot_; }
     void SetLocalRotation(Quat q) {
         localRot_ = q;
-        TouchTransform();
+        TouchKeeping(worldPos_.version, worldScale_.version);
     }
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
-        TouchTransform();
+        TouchKeeping(worldPos_.version, worldRot_.version);
     }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
@@ -126,6 +126,16 @@ private:
         ++transformVersion_;
         if (interfaceListed_) NoteInterfaceMove();
         if (!children_.empty()) TouchChildren();
+    }
+    // The same after a change of this object's own rotation or scale, which moves neither
+    // its world position nor the other of the two: the caches of the values it leaves as
+    // they were stay as fresh as they were, so a layout reading the position of a scaled
+    // object need not work it out again.
+    void TouchKeeping(uint64_t& unmovedA, uint64_t& unmovedB) {
+        const bool freshA = unmovedA == transformVersion_, freshB = unmovedB == transformVersion_;
+        TouchTransform();
+        if (freshA) unmovedA = transformVersion_;
+        if (freshB) unmovedB = transformVersion_;
     }
     // Tells the interface that this object, which its layout visits, moved.
     void NoteInterfaceMove();
