@@ -214,9 +214,10 @@ TEST_F(FrameSkip, EndOfFrameWorkAskedForBetweenFramesIsDoneByTheNextFrame) {
     RunFrames(2);
     ASSERT_FALSE(freed);
     timer->StopAllRoutines(); // its wait is far off, so the task step does not run
-    world.Destroy(doomed);
     RunFrames(1);
     EXPECT_TRUE(freed) << "the ended routine was not freed at the end of the frame";
+    world.Destroy(doomed);
+    RunFrames(1);
     EXPECT_EQ(doomedRef.Get(), nullptr) << "the destroyed object outlived the frame";
 }
 
