@@ -283,10 +283,10 @@ TEST(Transforms, WorldValuesFollowEveryChangeAboveAtOnce) {
     }
 }
 
-// Turning or scaling an object leaves its own world position as it was, so that value is
-// kept; everything else must still show each change at once, also when the position was
-// stale before the turn or scale.
-TEST(Transforms, TurningOrScalingAnObjectKeepsOnlyWhatItCannotMove) {
+// Scaling an object leaves its own world position as it was, so that value is kept;
+// everything else must still show each change at once, also when the position was stale
+// before the scale.
+TEST(Transforms, ScalingAnObjectKeepsOnlyWhatItCannotMove) {
     World world(Reg(), WorldConfig{});
     SceneObject& top = world.CreateObject("top");
     SceneObject& leaf = world.CreateObject("leaf");

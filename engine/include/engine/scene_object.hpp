@@ -59,12 +59,12 @@ public:
     Quat LocalRotation() const { return localRot_; }
     void SetLocalRotation(Quat q) {
         localRot_ = q;
-        TouchKeeping(worldPos_.version, worldScale_.version);
+        TouchTransform();
     }
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
-        TouchKeeping(worldPos_.version, worldRot_.version);
+        TouchKeepingPosition();
     }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
@@ -127,15 +127,13 @@ private:
         if (interfaceListed_) NoteInterfaceMove();
         if (!children_.empty()) TouchChildren();
     }
-    // The same after a change of this object's own rotation or scale, which moves neither
-    // its world position nor the other of the two: the caches of the values it leaves as
-    // they were stay as fresh as they were, so a layout reading the position of a scaled
-    // object need not work it out again.
-    void TouchKeeping(uint64_t& unmovedA, uint64_t& unmovedB) {
-        const bool freshA = unmovedA == transformVersion_, freshB = unmovedB == transformVersion_;
+    // The same after a change of this object's own scale, which does not move its world
+    // position: a cached position stays as fresh as it was, so a layout that reads the
+    // position of an object being scaled need not work it out again.
+    void TouchKeepingPosition() {
+        const bool fresh = worldPos_.version == transformVersion_;
         TouchTransform();
-        if (freshA) unmovedA = transformVersion_;
-        if (freshB) unmovedB = transformVersion_;
+        if (fresh) worldPos_.version = transformVersion_;
     }
     // Tells the interface that this object, which its layout visits, moved.
     void NoteInterfaceMove();
