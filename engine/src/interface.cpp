@@ -197,25 +197,34 @@ void InterfaceDispatcher::LayMarked() {
     auto parentOf = [&](const Node& n) -> const Placement& {
         return n.parent == kNoParent ? screen : nodes_[n.parent].placed;
     };
+    // Places node i, and below it, if its placement changed, the nodes placed in it and in
+    // those that change.
+    auto place = [&](uint32_t i) {
+        Node& n = nodes_[i];
+        if (!n.marked) return; // placed already, below another one this round
+        if (!PlaceNode(n, parentOf(n))) return;
+        for (uint32_t j = i + 1; j < n.end; ++j) {
+            Node& c = nodes_[j];
+            if (c.marked || (c.parent != kNoParent && nodes_[c.parent].movedInPass == pass_)) PlaceNode(c, parentOf(c));
+        }
+    };
     // The layout's own writes mark the nodes below the written ones, which come later in
     // the drawing order, and so are placed later in the same round; a root of its own
     // below a written object may come earlier, and is placed in the next round. Marks only
     // go down the hierarchy, so the rounds end; the cap is a guard.
-    for (int round = 0; round < 64 && !marked_.empty(); ++round) {
+    int round = 0;
+    if (marked_.size() == 1) {
+        // Mostly one object moved: its round needs no sorting and no second list.
+        const uint32_t only = marked_.front();
+        marked_.clear();
+        place(only);
+        ++round;
+    }
+    for (; round < 64 && !marked_.empty(); ++round) {
         marking_.swap(marked_);
         marked_.clear();
         if (marking_.size() > 1) std::sort(marking_.begin(), marking_.end());
-        for (uint32_t i : marking_) {
-            Node& n = nodes_[i];
-            if (!n.marked) continue; // placed already, below another one this round
-            if (!PlaceNode(n, parentOf(n))) continue;
-            // Its placement changed: the nodes placed in it, and in those that change, follow.
-            for (uint32_t j = i + 1; j < n.end; ++j) {
-                Node& c = nodes_[j];
-                if (c.marked || (c.parent != kNoParent && nodes_[c.parent].movedInPass == pass_))
-                    PlaceNode(c, parentOf(c));
-            }
-        }
+        for (uint32_t i : marking_) place(i);
         marking_.clear();
     }
 }

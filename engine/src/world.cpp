@@ -95,29 +95,31 @@ void World::RunHandlers(HandlerList& list, const char* what, F&& handler) {
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
     } pass(handlerPasses_);
-    const size_t n = list.all.size();
     const uint64_t seen = runChanges_;
     if (list.listedAt != seen) {
         if (handlerPasses_ > 1) {
-            RunAll(list, 0, n, what, handler);
+            RunAll(list, 0, list.all.size(), what, handler);
             return;
         }
         list.ListRunners(seen);
     }
-    const HandlerList::Runner* runners = list.runners.data();
-    const size_t m = list.runners.size();
-    size_t j = 0;
+    // Listed at `seen`, so `all` has not changed since: its size is the one listed.
+    Component* const* const first = list.runners.data();
+    Component* const* at = first;
     for (;;) {
         try {
-            for (; j < m && runChanges_ == seen; ++j) handler(*runners[j].component);
+            for (; at < list.stopAt; ++at) handler(**at);
             break;
         } catch (const std::exception& e) {
-            Component* c = list.all[runners[j].at];
+            Component* c = list.all[list.runnerAt[static_cast<size_t>(at - first)]];
             ReportFault(c == &hole_ ? nullptr : c, what, e);
-            ++j;
+            ++at;
         }
     }
-    if (runChanges_ != seen) RunAll(list, j == 0 ? 0 : runners[j - 1].at + 1, n, what, handler);
+    if (runChanges_ != seen) {
+        const auto j = static_cast<size_t>(at - first);
+        RunAll(list, j == 0 ? 0 : list.runnerAt[j - 1] + 1, list.listedSize, what, handler);
+    }
 }
 
 // The whole list's entries [from, n), each run if its component runs when it comes.
@@ -141,16 +143,22 @@ void World::RunAll(HandlerList& list, size_t from, size_t n, const char* what, F
 
 void World::HandlerList::ListRunners(uint64_t changes) {
     runners.clear();
+    runnerAt.clear();
     for (size_t i = 0; i < all.size(); ++i)
-        if (all[i]->runs_) runners.push_back({all[i], i});
+        if (all[i]->runs_) {
+            runners.push_back(all[i]);
+            runnerAt.push_back(i);
+        }
     listedAt = changes;
+    listedSize = all.size();
+    stopAt = runners.data() + runners.size();
 }
 
 void World::DropHandlerHoles() {
     auto hole = [this](Component* c) { return c == &hole_; };
     std::erase_if(frameHandlers_.all, hole);
     std::erase_if(stepHandlers_.all, hole);
-    ++runChanges_;
+    NoteRunChange();
     handlerHoles_ = false;
 }
 
@@ -158,7 +166,7 @@ void World::Enlist(Component& c) {
     components_.push_back(&c);
     if (c.class_->hasFrame) frameHandlers_.all.push_back(&c);
     if (c.class_->hasPhysicsStep) stepHandlers_.all.push_back(&c);
-    if (c.class_->hasFrame || c.class_->hasPhysicsStep) ++runChanges_;
+    if (c.class_->hasFrame || c.class_->hasPhysicsStep) NoteRunChange();
 }
 
 // ---------------------------------------------------------------- objects
@@ -307,7 +315,7 @@ void World::Destroy(SceneObject& obj, double delaySeconds) {
         o->doomed_ = true;
         for (auto* c : o->children_) stack.push_back(c);
     }
-    anyDoomed_ = true;
+    anyDoomed_ = endWork_ = true;
     ++lookupVersion_;
 }
 
@@ -371,12 +379,12 @@ void World::DestroyDoomed() {
             for (auto* list : {&frameHandlers_, &stepHandlers_})
                 for (auto& c : list->all)
                     if (gone(c)) c = &hole_;
-            handlerHoles_ = true;
+            handlerHoles_ = endWork_ = true;
         } else {
             std::erase_if(frameHandlers_.all, gone);
             std::erase_if(stepHandlers_.all, gone);
         }
-        ++runChanges_; // the listed runners may point at what is gone
+        NoteRunChange(); // the listed runners may point at what is gone
         std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->doomed_; });
         ++lookupVersion_;
     }
@@ -496,6 +504,7 @@ void World::EndTask(Task& t) {
     if (t.dead) return;
     t.dead = true;
     ++deadTasks_;
+    endWork_ = true;
 }
 
 void World::DropDeadTasks() {
@@ -790,6 +799,8 @@ void World::DispatchPointer() {
     if (input_.released) ReleasePointer();
     // Handlers may have moved interface objects; per-frame code reads fresh positions.
     if (following || ranActions) interface_->Layout();
+    // Pressed and released end with this frame; what is held, or was queued meanwhile, is left.
+    pointerWork_ = input_.held || !uiActions_.empty();
 }
 
 void World::RunUpdates() {
@@ -819,13 +830,18 @@ void World::LoadPendingScene() {
     }
 }
 
-// Each step is tested first, so a frame with nothing to end costs a few compares.
+// Each step is tested first, so a frame with nothing to end costs two compares.
 void World::EndFrame() {
     if (clock_.gameTime + kTimeEpsilon >= nextDestroyDue_) DestroyDue();
+    if (endWork_) RunEndWork();
+}
+
+void World::RunEndWork() {
     if (anyDoomed_) DestroyDoomed();
     if (handlerHoles_ && handlerPasses_ == 0) DropHandlerHoles();
     if (pendingScene_) LoadPendingScene();
     if (deadTasks_ > 0) DropDeadTasks();
+    endWork_ = anyDoomed_ || handlerHoles_ || pendingScene_ || deadTasks_ > 0;
 }
 
 void World::Frame(double unscaledSeconds) {
@@ -846,7 +862,7 @@ void World::Frame(double unscaledSeconds) {
 
     if (!pendingStart_.empty()) RunFirstFrameSteps();
     RunPhysicsSteps();
-    if (uiActions_.empty() && !input_.pressed && !input_.held && !input_.released)
+    if (!pointerWork_)
         interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
     else
         DispatchPointer();

@@ -420,6 +420,34 @@ TEST(BookkeepingPass, ChangesDuringAPassReachTheRestOfThatPass) {
     }
 }
 
+// A frame run from inside a handler runs a second pass inside the first; a change made in
+// the inner pass stops both where they stand, and each goes on through the whole list, so
+// the component turned off runs in neither.
+TEST(BookkeepingPass, AChangeInAPassInsideAnotherReachesBoth) {
+    ComponentRegistry reg;
+    RegisterEngineComponents(reg);
+    reg.Add<Noter>("Test::Noter");
+    reg.Add<Changer>("Test::Changer");
+    World world(reg, WorldConfig{});
+    world.CreateObject("A").AddComponent<Noter>();
+    auto* outer = world.CreateObject("Outer").AddComponent<Changer>();
+    auto* inner = world.CreateObject("Inner").AddComponent<Changer>();
+    auto* c = world.CreateObject("C").AddComponent<Noter>();
+    world.Frame(kFrame); // first-frame steps
+    world.Frame(kFrame); // the handlers listed
+    std::vector<std::string> trace;
+    Noter::trace = &trace;
+    outer->change = [&] { world.Frame(kFrame); };
+    inner->change = [&] { c->SetEnabled(false); };
+    world.Frame(kFrame);
+    EXPECT_EQ(trace, (std::vector<std::string>{"A frame", "Outer frame", "A frame", "Outer frame", "Inner frame",
+                                               "Inner frame"}));
+    trace.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(trace, (std::vector<std::string>{"A frame", "Outer frame", "Inner frame"}));
+    Noter::trace = nullptr;
+}
+
 // Fails in its per-frame handler after turning another component off.
 struct FailingChanger : Component {
     Component* other = nullptr;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ui.hpp"
@@ -37,6 +39,14 @@ struct Timer : Component {
         co_await WaitSeconds(seconds);
         Note(name);
     }
+    // Waits far longer than any test runs; `freed` turns true when its frame is freed.
+    Routine Held(bool* freed) {
+        struct Flag {
+            bool* freed;
+            ~Flag() { *freed = true; }
+        } flag{freed};
+        co_await WaitSeconds(1000);
+    }
     Routine EveryFrame(int count) {
         for (int i = 0; i < count; ++i) {
             Note("f" + std::to_string(i));
@@ -51,11 +61,20 @@ struct Timer : Component {
     }
 };
 
+// Runs a piece of code once from its per-frame handler.
+struct OnceInFrame : Component {
+    std::function<void()> run;
+    void OnFrame() override {
+        if (auto f = std::exchange(run, {})) f();
+    }
+};
+
 ComponentRegistry& Reg() {
     static ComponentRegistry r = [] {
         ComponentRegistry reg;
         RegisterEngineComponents(reg);
         reg.Add<Timer>("Test::Timer");
+        reg.Add<OnceInFrame>("Test::OnceInFrame");
         return reg;
     }();
     return r;
@@ -184,6 +203,49 @@ TEST_F(FrameSkip, ANewScreenSizeAloneIsLaidOut) {
     RunFrames(1);
     EXPECT_FLOAT_EQ(corner.Position().x, 1920);
     EXPECT_FLOAT_EQ(corner.Position().y, 1080);
+}
+
+// The rarer end-of-frame steps are skipped until one is asked for. Each is asked for here
+// from outside a frame, where no other step of the frame would do it instead.
+TEST_F(FrameSkip, EndOfFrameWorkAskedForBetweenFramesIsDoneByTheNextFrame) {
+    bool freed = false;
+    timer->StartRoutine(timer->Held(&freed));
+    SceneObject& doomed = world.CreateObject("doomed");
+    ObjRef doomedRef = doomed.Ref();
+    RunFrames(2);
+    ASSERT_FALSE(freed);
+    timer->StopAllRoutines(); // its wait is far off, so the task step does not run
+    RunFrames(1);
+    EXPECT_TRUE(freed) << "the ended routine was not freed at the end of the frame";
+    world.Destroy(doomed);
+    RunFrames(1);
+    EXPECT_EQ(doomedRef.Get(), nullptr) << "the destroyed object outlived the frame";
+}
+
+// The pointer step is skipped while nothing is queued and the pointer is not used. An
+// interface event queued between frames, from a per-frame handler (after that frame's
+// pointer step) or from another event runs in the next frame's pointer step.
+TEST_F(FrameSkip, InterfaceEventsQueuedAnywhereRunInTheNextPointerStep) {
+    auto* once = world.CreateObject("once").AddComponent<OnceInFrame>();
+    std::vector<std::string> ran;
+    RunFrames(1);
+    world.QueueInterfaceAction([&] { ran.push_back("between"); });
+    RunFrames(1);
+    EXPECT_EQ(ran, Trace{"between"});
+    once->run = [&] {
+        world.QueueInterfaceAction([&] {
+            ran.push_back("from handler");
+            world.QueueInterfaceAction([&] { ran.push_back("from event"); });
+        });
+    };
+    RunFrames(1);
+    EXPECT_EQ(ran, Trace{"between"}) << "queued after the pointer step, it ran in the same frame";
+    RunFrames(1);
+    EXPECT_EQ(ran, (Trace{"between", "from handler"}));
+    RunFrames(1);
+    EXPECT_EQ(ran, (Trace{"between", "from handler", "from event"}));
+    RunFrames(2);
+    EXPECT_EQ(ran.size(), 3u);
 }
 
 } // namespace

@@ -283,4 +283,67 @@ TEST(Transforms, WorldValuesFollowEveryChangeAboveAtOnce) {
     }
 }
 
+// Scaling an object leaves its own world position as it was, so that value is kept;
+// everything else must still show each change at once, also when the position was stale
+// before the scale.
+TEST(Transforms, ScalingAnObjectKeepsOnlyWhatItCannotMove) {
+    World world(Reg(), WorldConfig{});
+    SceneObject& top = world.CreateObject("top");
+    SceneObject& leaf = world.CreateObject("leaf");
+    leaf.SetParent(&top);
+    top.SetPosition({5, 1, 0});
+    top.SetLocalEulerAngles({0, 0, 30});
+    top.SetLocalScale({2, 2, 1});
+    leaf.SetLocalPosition({1, 0.5f, 0});
+    // What the world values must be, worked out afresh from the local values each time.
+    auto expectFresh = [&](const char* what) {
+        EXPECT_EQ(leaf.Position(), top.TransformPoint(leaf.LocalPosition())) << what;
+        EXPECT_TRUE(leaf.Rotation() == top.Rotation() * leaf.LocalRotation()) << what;
+        EXPECT_EQ(leaf.LossyScale(), Scaled(top.LossyScale(), leaf.LocalScale())) << what;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"leaf scaled",
+         [&] {
+             leaf.SetLocalScale({3, 3, 1});
+         }},
+        {"leaf turned",
+         [&] {
+             leaf.SetLocalEulerAngles({0, 0, 45});
+         }},
+        {"leaf turned in world terms",
+         [&] {
+             leaf.SetRotation(Quat::Euler({0, 0, 10}));
+         }},
+        {"top moved, then leaf scaled",
+         [&] {
+             top.SetPosition({-2, 4, 0});
+             leaf.SetLocalScale({0.5f, 0.5f, 1});
+         }},
+        {"top turned, then leaf scaled",
+         [&] {
+             top.SetLocalEulerAngles({0, 0, -60});
+             leaf.SetLocalScale({1, 2, 1});
+         }},
+        {"top scaled, then leaf turned",
+         [&] {
+             top.SetLocalScale({4, 1, 1});
+             leaf.SetLocalEulerAngles({0, 0, 90});
+         }},
+        {"leaf moved, then turned",
+         [&] {
+             leaf.SetLocalPosition({-3, 2, 0});
+             leaf.SetLocalEulerAngles({0, 0, 5});
+         }},
+    };
+    for (const Step& s : steps) {
+        expectFresh("before");
+        s.change();
+        expectFresh(s.what);
+    }
+}
+
 } // namespace

@@ -64,7 +64,7 @@ public:
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalScale(Vec3 s) {
         localScale_ = s;
-        TouchTransform();
+        TouchKeepingPosition();
     }
     Vec3 Position() const;
     void SetPosition(Vec3 p);
@@ -126,6 +126,14 @@ private:
         ++transformVersion_;
         if (interfaceListed_) NoteInterfaceMove();
         if (!children_.empty()) TouchChildren();
+    }
+    // The same after a change of this object's own scale, which does not move its world
+    // position: a cached position stays as fresh as it was, so a layout that reads the
+    // position of an object being scaled need not work it out again.
+    void TouchKeepingPosition() {
+        const bool fresh = worldPos_.version == transformVersion_;
+        TouchTransform();
+        if (fresh) worldPos_.version = transformVersion_;
     }
     // Tells the interface that this object, which its layout visits, moved.
     void NoteInterfaceMove();

@@ -51,7 +51,10 @@ public:
     World& operator=(const World&) = delete;
 
     // ---- the frame ----
-    void SetInput(const InputState& input) { input_ = input; }
+    void SetInput(const InputState& input) {
+        input_ = input;
+        pointerWork_ = !uiActions_.empty() || input.pressed || input.held || input.released;
+    }
     const InputState& Input() const { return input_; }
     // Runs one frame of `unscaledSeconds` with the input set before.
     void Frame(double unscaledSeconds);
@@ -110,7 +113,10 @@ public:
     void SetInterfaceHitTest(std::function<bool(Vec2)> test) { uiHitTest_ = std::move(test); }
     // A user-interface event (a button click) to run in this frame's pointer step,
     // before the pointer itself is handled.
-    void QueueInterfaceAction(std::function<void()> action) { uiActions_.push_back(std::move(action)); }
+    void QueueInterfaceAction(std::function<void()> action) {
+        uiActions_.push_back(std::move(action));
+        pointerWork_ = true;
+    }
 
     // ---- objects ----
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
@@ -149,7 +155,10 @@ public:
 
     // ---- scenes ----
     // Replaces the current scene at the end of this frame.
-    void LoadScene(std::string name) { pendingScene_ = std::move(name); }
+    void LoadScene(std::string name) {
+        pendingScene_ = std::move(name);
+        endWork_ = true;
+    }
     // Replaces the current scene at once (start-up, tests). Throws SceneError.
     void LoadSceneNow(const std::string& name);
     // Loads a scene file by path at once, for tests and tools. Throws SceneError.
@@ -247,6 +256,8 @@ private:
     [[gnu::noinline]] void ReleasePointer();
     void RunUpdates();
     void EndFrame();
+    // The steps of the end of a frame that endWork_ stands for; sets it again from what is left.
+    [[gnu::noinline]] void RunEndWork();
     // The parts of the end of a frame, each run only when it has work.
     [[gnu::noinline]] void DestroyDue();
     [[gnu::noinline]] void LoadPendingScene();
@@ -260,13 +271,15 @@ private:
     // ones among them whose handler runs now (live and started), listed again on the first
     // pass after a change to any of them.
     struct HandlerList {
-        struct Runner {
-            Component* component;
-            size_t at; // its index in `all`
-        };
         std::vector<Component*> all; // holes (see hole_) while a pass runs, never moved
-        std::vector<Runner> runners;
-        uint64_t listedAt = 0; // the value of runChanges_ `runners` was listed at
+        std::vector<Component*> runners;
+        std::vector<size_t> runnerAt; // each runner's index in `all`
+        uint64_t listedAt = 0;        // the value of runChanges_ `runners` was listed at
+        size_t listedSize = 0;        // the size of `all` then
+        // Where a pass stops calling runners: past the last one, moved back to the first by
+        // any change to which handlers run, so the pass loop has one bound to test and
+        // stops at the change.
+        Component* const* stopAt = nullptr;
         void ListRunners(uint64_t changes);
     };
     // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
@@ -282,7 +295,12 @@ private:
     void SetRuns(Component& c, bool runs) {
         if (c.runs_ == runs) return;
         c.runs_ = runs;
-        if (c.class_->hasFrame || c.class_->hasPhysicsStep) ++runChanges_;
+        if (c.class_->hasFrame || c.class_->hasPhysicsStep) NoteRunChange();
+    }
+    void NoteRunChange() {
+        ++runChanges_;
+        frameHandlers_.stopAt = frameHandlers_.runners.data();
+        stepHandlers_.stopAt = stepHandlers_.runners.data();
     }
     // The main camera found afresh and remembered.
     Camera* FindMainCamera() const;
@@ -303,6 +321,9 @@ private:
     InputState input_;
     std::function<bool(Vec2)> uiHitTest_;
     std::vector<std::function<void()>> uiActions_;
+    // The pointer step has something to route: a queued event, or a pointer pressed, held or
+    // released. Set with each of them, and from what is left after each routing.
+    bool pointerWork_ = false;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
@@ -344,6 +365,9 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     double nextDestroyDue_ = kNever; // the earliest due of delayedDestroy_, infinity when empty
     bool anyDoomed_ = false;
+    // One of the rarer end-of-frame steps may have work (doomed objects, handler holes, a
+    // scene to load, ended tasks): set with each of them, so a frame without tests one flag.
+    bool endWork_ = false;
     ObjRef pressed_;
     // Grows with every change that can change what MainCamera finds: objects made or
     // destroyed, activity, tags, components added, enabled or disabled.
