@@ -32,6 +32,25 @@ struct DrawList : frontend_support::Stage {
         SDL_QueryTexture(t, nullptr, nullptr, &w, nullptr);
         return w;
     }
+    // How many of every third pixel in each direction differ from the canvas as drawn once
+    // `list`, every command of it, is played again onto a cleared output.
+    size_t PixelsDifferingWhenReplayed(const frontend::DrawList& list) {
+        std::vector<SDL_Color> drawn;
+        for (int y = 0; y < kH; y += 3)
+            for (int x = 0; x < kW; x += 3) drawn.push_back(canvas->Pixel(x, y));
+        SDL_Renderer* r = canvas->Renderer();
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        list.Submit(r);
+        SDL_RenderPresent(r);
+        size_t i = 0, differ = 0;
+        for (int y = 0; y < kH; y += 3)
+            for (int x = 0; x < kW; x += 3, ++i) {
+                SDL_Color p = canvas->Pixel(x, y);
+                differ += p.r != drawn[i].r || p.g != drawn[i].g || p.b != drawn[i].b;
+            }
+        return differ;
+    }
 };
 
 TEST_F(DrawList, SpritesAreListedInSortingOrderWhateverTheOrderTheyWereMadeIn) {
@@ -249,22 +268,7 @@ TEST_F(DrawList, PlayingTheRecordedListAgainGivesTheSamePicture) {
     auto& see = Sprite("SeeThrough", "art/white.svg", {0, 0, 0});
     see.color = {1, 0.5f, 0, 0.5f};
     Sprite("Star", "art/star.svg", {3, 1, 0}).flipX = true;
-    const frontend::DrawList& list = Frame();
-    std::vector<SDL_Color> drawn;
-    for (int y = 0; y < kH; y += 3)
-        for (int x = 0; x < kW; x += 3) drawn.push_back(canvas->Pixel(x, y));
-    SDL_Renderer* r = canvas->Renderer();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    list.Submit(r);
-    SDL_RenderPresent(r);
-    size_t i = 0, differ = 0;
-    for (int y = 0; y < kH; y += 3)
-        for (int x = 0; x < kW; x += 3, ++i) {
-            SDL_Color p = canvas->Pixel(x, y);
-            differ += p.r != drawn[i].r || p.g != drawn[i].g || p.b != drawn[i].b;
-        }
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(PixelsDifferingWhenReplayed(Frame()), 0u);
 }
 
 TEST(DrawListCover, TheLastUnblendedDrawOverTheWholeOutputHidesWhatCameBefore) {
@@ -359,22 +363,8 @@ TEST_F(DrawList, WhatAnOpaqueBackdropHidesIsNotDrawnAndThePictureStaysTheSame) {
     };
     EXPECT_EQ(copies(0, cover), 1);
     EXPECT_EQ(copies(cover + 1, list.Commands().size()), 1);
-    std::vector<SDL_Color> drawn;
-    for (int y = 0; y < kH; y += 3)
-        for (int x = 0; x < kW; x += 3) drawn.push_back(canvas->Pixel(x, y));
     // Everything played from a cleared output gives the same picture.
-    SDL_Renderer* r = canvas->Renderer();
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
-    list.Submit(r);
-    SDL_RenderPresent(r);
-    size_t i = 0, differ = 0;
-    for (int y = 0; y < kH; y += 3)
-        for (int x = 0; x < kW; x += 3, ++i) {
-            SDL_Color p = canvas->Pixel(x, y);
-            differ += p.r != drawn[i].r || p.g != drawn[i].g || p.b != drawn[i].b;
-        }
-    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(PixelsDifferingWhenReplayed(list), 0u);
     // Moved off an edge, it hides only the camera's background under it, as a fill does.
     backdrop.Object().SetPosition({1, 0, 0});
     const frontend::DrawList& moved = Frame();
