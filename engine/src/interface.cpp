@@ -14,8 +14,6 @@ namespace {
 // Pixels the pointer must travel from the press before a drag begins, so a slightly
 // unsteady tap still clicks.
 constexpr float kDragThreshold = 10;
-// Pixels within which a laid-out position counts as already right.
-constexpr float kPlaceSlack = 1e-3f;
 
 template <typename F>
 void Guarded(World& world, Component& c, const char* what, F&& f) {
@@ -84,15 +82,6 @@ void InterfaceDispatcher::AddRoot(InterfaceRoot& root) {
     NoteChange();
 }
 
-void InterfaceDispatcher::LayoutChanged() {
-    if (!ListUnchanged()) {
-        List();
-        LayAll();
-    }
-    if (!marked_.empty()) LayMarked();
-    due_ = !ListUnchanged() || !marked_.empty();
-}
-
 void InterfaceDispatcher::List() {
     items_.clear();
     nodes_.clear();
@@ -112,6 +101,7 @@ void InterfaceDispatcher::List() {
     if (!std::is_sorted(live.begin(), live.end(), drawnBefore)) std::sort(live.begin(), live.end(), drawnBefore);
     listedAt_ = changes_;
     listedScreen_ = world_.ScreenSize();
+    screen_ = Placement::Screen(listedScreen_);
     for (InterfaceRoot* root : live) {
         uint32_t node = AddNode(root->Object(), kNoParent, true, root->SortingOrder());
         Collect(root->Object(), kNoParent, root->SortingOrder()); // a root's children are placed on the screen
@@ -158,11 +148,13 @@ uint32_t InterfaceDispatcher::AddNode(SceneObject& obj, uint32_t placedIn, bool 
     return index;
 }
 
-void InterfaceDispatcher::Mark(const UiRect* rect) {
+void InterfaceDispatcher::Mark(const UiRect* rect, bool written) {
     // Before a fresh listing nothing needs marking: it places every node.
     if (listedAt_ != changes_ || !rect || rect->node_ >= nodes_.size()) return;
     Node& n = nodes_[rect->node_];
-    if (n.rect != rect || n.marked) return; // listed before, not now; or marked already
+    if (n.rect != rect) return; // listed before, not now
+    if (written) n.keepsRect = false;
+    if (n.marked) return;
     n.marked = true;
     marked_.push_back(rect->node_);
     due_ = true;
@@ -170,7 +162,7 @@ void InterfaceDispatcher::Mark(const UiRect* rect) {
 
 void InterfaceDispatcher::NoteMove(const SceneObject& obj) {
     // Components added since the listing were told, so the parts found then still hold.
-    if (listedAt_ == changes_) Mark(obj.parts_.rect);
+    if (listedAt_ == changes_) Mark(obj.parts_.rect, false);
 }
 
 void SceneObject::NoteInterfaceMove() { world_->Interface().NoteMove(*this); }
@@ -181,8 +173,7 @@ void UiRect::Changed() {
 
 void InterfaceDispatcher::LayAll() {
     ++pass_;
-    const Placement screen = Placement::Screen(listedScreen_);
-    for (Node& n : nodes_) PlaceNode(n, n.parent == kNoParent ? screen : nodes_[n.parent].placed);
+    for (uint32_t i = 0; i < nodes_.size(); ++i) PlaceInFull(i, ParentPlacement(nodes_[i]));
     for (Node& n : nodes_) n.hits = TakesHits(n.object->Parts());
     for (HitFlag& f : hitFlags_) f.seen = *f.flag;
     ListHits();
@@ -191,45 +182,79 @@ void InterfaceDispatcher::LayAll() {
     std::erase_if(marked_, [&](uint32_t i) { return !nodes_[i].marked; });
 }
 
-void InterfaceDispatcher::LayMarked() {
-    ++pass_;
-    const Placement screen = Placement::Screen(listedScreen_);
-    auto parentOf = [&](const Node& n) -> const Placement& {
-        return n.parent == kNoParent ? screen : nodes_[n.parent].placed;
-    };
-    // Places node i, and below it, if its placement changed, the nodes placed in it and in
-    // those that change.
-    auto place = [&](uint32_t i) {
-        Node& n = nodes_[i];
-        if (!n.marked) return; // placed already, below another one this round
-        if (!PlaceNode(n, parentOf(n))) return;
-        for (uint32_t j = i + 1; j < n.end; ++j) {
-            Node& c = nodes_[j];
-            if (c.marked || (c.parent != kNoParent && nodes_[c.parent].movedInPass == pass_)) PlaceNode(c, parentOf(c));
+inline bool InterfaceDispatcher::Rescale(uint32_t i, const Placement& parent) {
+    Node& n = nodes_[i];
+    // The same sums as in full, from the rectangle and pivot kept from then.
+    const Placement placed = ScaleAbout(n.placed.rect, n.pivotAt, n.object->localScale_, parent);
+    PutAt(*n.object, *n.rect, placed.ToScreen(n.pivotPoint));
+    n.marked = false; // after the write, which marks it
+    items_[i].screen = placed.ScreenRect();
+    if (placed.SameBits(n.placed)) return false;
+    n.placed = placed;
+    n.movedInPass = pass_;
+    return true;
+}
+
+inline bool InterfaceDispatcher::PlaceNode(uint32_t i) {
+    const Node& n = nodes_[i];
+    const Placement& parent = ParentPlacement(n);
+    // Its fields, its parent's rectangle and its own position are as they were when it was
+    // last placed in full: only its scale (or a turn, which the layout leaves alone) can have
+    // changed.
+    if (n.keepsRect && n.object->localPos_ == n.rect->laidLocal_ &&
+        (n.parent == kNoParent || nodes_[n.parent].rectMovedInPass != pass_))
+        return Rescale(i, parent);
+    return PlaceInFull(i, parent);
+}
+
+inline void InterfaceDispatcher::PlaceFrom(uint32_t i) {
+    if (!nodes_[i].marked) return; // placed already, below another one this round
+    if (PlaceNode(i) && nodes_[i].end > i + 1) PlaceBelow(i);
+}
+
+void InterfaceDispatcher::PlaceBelow(uint32_t i) {
+    for (uint32_t j = i + 1, end = nodes_[i].end; j < end; ++j) {
+        const Node& c = nodes_[j];
+        if (c.marked || (c.parent != kNoParent && nodes_[c.parent].movedInPass == pass_)) PlaceNode(j);
+    }
+}
+
+void InterfaceDispatcher::LayoutChanged() {
+    if (!ListUnchanged()) {
+        List();
+        LayAll();
+    }
+    if (!marked_.empty()) {
+        ++pass_;
+        if (marked_.size() == 1) {
+            // Mostly one object moved: its round needs no sorting and no second list.
+            const uint32_t only = marked_.front();
+            marked_.clear();
+            PlaceFrom(only);
+            if (!marked_.empty()) LayMarked(1);
+        } else {
+            LayMarked(0);
         }
-    };
+    }
+    due_ = !ListUnchanged() || !marked_.empty();
+}
+
+void InterfaceDispatcher::LayMarked(int round) {
     // The layout's own writes mark the nodes below the written ones, which come later in
     // the drawing order, and so are placed later in the same round; a root of its own
     // below a written object may come earlier, and is placed in the next round. Marks only
     // go down the hierarchy, so the rounds end; the cap is a guard.
-    int round = 0;
-    if (marked_.size() == 1) {
-        // Mostly one object moved: its round needs no sorting and no second list.
-        const uint32_t only = marked_.front();
-        marked_.clear();
-        place(only);
-        ++round;
-    }
     for (; round < 64 && !marked_.empty(); ++round) {
         marking_.swap(marked_);
         marked_.clear();
         if (marking_.size() > 1) std::sort(marking_.begin(), marking_.end());
-        for (uint32_t i : marking_) place(i);
+        for (uint32_t i : marking_) PlaceFrom(i);
         marking_.clear();
     }
 }
 
-bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
+bool InterfaceDispatcher::PlaceInFull(uint32_t i, const Placement& parent) {
+    Node& n = nodes_[i];
     SceneObject& o = *n.object;
     UiRect& rect = *n.rect;
     Placement placed = parent; // a root covers the screen whatever its anchors say
@@ -237,26 +262,26 @@ bool InterfaceDispatcher::PlaceNode(Node& n, const Placement& parent) {
     if (n.root) {
         at = PivotPoint(rect, parent);
     } else {
-        placed = Place(rect, o, parent);
+        placed = Place(rect, o, parent, n.pivotAt);
         // A position set from outside since the last layout moves the anchored position.
-        if (rect.laidOut_ && o.LocalPosition() != rect.laidLocal_) {
+        if (rect.laidOut_ && o.localPos_ != rect.laidLocal_) {
             Vec3 now = o.Position();
             Vec2 want = placed.ToScreen(PivotPoint(rect, placed));
             auto back = [](float d, float s) { return s != 0 ? d / s : 0.0f; };
             rect.anchoredPosition_.x += back(now.x - want.x, parent.scale.x);
             rect.anchoredPosition_.y += back(now.y - want.y, parent.scale.y);
-            placed = Place(rect, o, parent);
+            placed = Place(rect, o, parent, n.pivotAt);
         }
-        at = placed.ToScreen(PivotPoint(rect, placed));
+        n.pivotPoint = PivotPoint(rect, placed);
+        n.keepsRect = true;
+        at = placed.ToScreen(n.pivotPoint);
     }
-    Vec3 cur = o.Position();
-    if (std::fabs(cur.x - at.x) > kPlaceSlack || std::fabs(cur.y - at.y) > kPlaceSlack)
-        o.SetPosition({at.x, at.y, cur.z});
-    rect.laidLocal_ = o.LocalPosition();
+    PutAt(o, rect, at);
     rect.laidOut_ = true;
     n.marked = false; // after the write above, which marks it
-    items_[static_cast<size_t>(&n - nodes_.data())].screen = n.root ? parent.rect : placed.ScreenRect();
-    if (placed == n.placed) return false;
+    items_[i].screen = n.root ? parent.rect : placed.ScreenRect();
+    if (placed.SameBits(n.placed)) return false;
+    if (std::memcmp(&placed.rect, &n.placed.rect, sizeof(placed.rect)) != 0) n.rectMovedInPass = pass_;
     n.placed = placed;
     n.movedInPass = pass_;
     return true;

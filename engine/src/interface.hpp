@@ -3,11 +3,16 @@
 // under the pointer and routes pointer presses, drags and releases to interface handlers
 // (and drag events to world objects with an EventTrigger whose collider was pressed).
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/handles.hpp"
 #include "engine/math.hpp"
+#include "engine/scene_object.hpp"
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 
@@ -24,15 +29,63 @@ struct Placement {
     Vec2 scale{1, 1};
 
     Vec2 ToScreen(Vec2 p) const { return {offset.x + scale.x * p.x, offset.y + scale.y * p.y}; }
-    UiRect::Rect ScreenRect() const;
+    UiRect::Rect ScreenRect() const {
+        Vec2 a = ToScreen(rect.min), b = ToScreen(rect.max);
+        // A negative scale mirrors the rectangle; it still covers the same pixels.
+        if (scale.x < 0) std::swap(a.x, b.x);
+        if (scale.y < 0) std::swap(a.y, b.y);
+        return {a, b};
+    }
     static Placement Screen(Vec2 screenSize) { return {{{0, 0}, screenSize}, {0, 0}, {1, 1}}; }
     friend bool operator==(const Placement&, const Placement&) = default;
+    // Bit for bit: what is placed in two placements with the same bits is placed the same.
+    bool SameBits(const Placement& other) const { return std::memcmp(this, &other, sizeof(Placement)) == 0; }
 };
+static_assert(sizeof(Placement) == 8 * sizeof(float) && std::is_trivially_copyable_v<Placement>);
 
 // The pivot of `rect` in layout pixels.
-Vec2 PivotPoint(const UiRect& rect, const Placement& placed);
-// The placement of `rect` (on `obj`) inside its parent's placement.
-Placement Place(const UiRect& rect, const SceneObject& obj, const Placement& parent);
+inline Vec2 PivotPoint(const UiRect& rect, const Placement& placed) {
+    const Vec2 size = placed.rect.Size(), pivot = rect.Pivot();
+    return placed.rect.min + Vec2{size.x * pivot.x, size.y * pivot.y};
+}
+
+// The rectangle of `r` in layout pixels inside its parent's rectangle, and where its
+// pivot lies (before any scale).
+inline UiRect::Rect PlaceRect(const UiRect& r, const UiRect::Rect& parent, Vec2& pivotAt) {
+    auto mul = [](Vec2 a, Vec2 b) { return Vec2{a.x * b.x, a.y * b.y}; };
+    const Vec2 size = parent.Size();
+    const Vec2 pivot = r.Pivot();
+    const Vec2 amin = parent.min + mul(size, r.AnchorMin());
+    const Vec2 amax = parent.min + mul(size, r.AnchorMax());
+    const Vec2 span = amax - amin;
+    const Vec2 own = span + r.SizeDelta();
+    pivotAt = amin + mul(span, pivot) + r.AnchoredPosition();
+    return {pivotAt - mul(own, pivot), pivotAt + mul(own, Vec2{1 - pivot.x, 1 - pivot.y})};
+}
+
+// The placement of a rectangle `rect` with its pivot at `pivotAt`, scaled by the object's
+// local scale `ls` about the pivot, inside its parent's placement:
+// screen = parent(pivot + s * (p - pivot)).
+inline Placement ScaleAbout(const UiRect::Rect& rect, Vec2 pivotAt, Vec3 ls, const Placement& parent) {
+    auto mul = [](Vec2 a, Vec2 b) { return Vec2{a.x * b.x, a.y * b.y}; };
+    const Vec2 s{ls.x, ls.y};
+    Placement out;
+    out.rect = rect;
+    out.scale = mul(parent.scale, s);
+    out.offset = parent.offset + mul(mul(parent.scale, pivotAt), Vec2{1 - s.x, 1 - s.y});
+    return out;
+}
+
+// The placement of `rect` (on `obj`) inside its parent's placement. Inline: the layout
+// places a moving rectangle every frame.
+inline Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent, Vec2& pivotAt) {
+    const UiRect::Rect rect = PlaceRect(r, parent.rect, pivotAt);
+    return ScaleAbout(rect, pivotAt, obj.LocalScale(), parent);
+}
+inline Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent) {
+    Vec2 pivotAt;
+    return Place(r, obj, parent, pivotAt);
+}
 // The placement of an object, worked out up its parents.
 Placement PlacementOf(const SceneObject& obj);
 
@@ -53,7 +106,7 @@ public:
     void NoteScreen() { due_ = true; }
     // Told by a rectangle whose fields changed and by a listed object whose transform changed:
     // the next layout places it again.
-    void NoteRect(const UiRect& rect) { Mark(&rect); }
+    void NoteRect(const UiRect& rect) { Mark(&rect, true); }
     void NoteMove(const SceneObject& obj);
 
     // Writes every interface object's world position (its pivot on the screen) and lists
@@ -94,6 +147,8 @@ private:
     };
 
     static constexpr uint32_t kNoParent = UINT32_MAX;
+    // Pixels within which a laid-out position counts as already right.
+    static constexpr float kPlaceSlack = 1e-3f;
     // One object with a rectangle that the layout visits, in drawing order (a parent before
     // its children, as items_), with what its last placement was worked out from.
     struct Node {
@@ -103,9 +158,15 @@ private:
         uint32_t end = 0;            // one past the last node below it in the hierarchy
         bool root = false;
         bool hits = false;
-        bool marked = false;      // its rectangle or transform changed since it was placed
-        Placement placed;         // what its children are placed in
-        uint64_t movedInPass = 0; // the pass that changed `placed`
+        bool marked = false; // its rectangle or transform changed since it was placed
+        // Not a root, placed in full since it was listed, and its rectangle's fields unwritten
+        // since: `pivotAt`, `pivotPoint` and `placed.rect` hold while its parent's rectangle
+        // and its own position stay.
+        bool keepsRect = false;
+        Placement placed;             // what its children are placed in
+        Vec2 pivotAt{}, pivotPoint{}; // its pivot before scaling, and in `placed.rect`
+        uint64_t movedInPass = 0;     // the pass that changed `placed`
+        uint64_t rectMovedInPass = 0; // the pass that changed `placed.rect`
     };
     // The hit flag of an image or text on a node that takes hits by its flags alone (it has
     // no live button), as last seen.
@@ -127,12 +188,38 @@ private:
     // Places every listed node.
     void LayAll();
     // Places the marked nodes again, and below each one whose placement changed the nodes
-    // placed in it.
-    void LayMarked();
-    // Places one node in its parent's placement; true when the placement changed.
-    bool PlaceNode(Node& node, const Placement& parent);
-    // Marks the node of `rect` to be placed again, if it is listed now.
-    void Mark(const UiRect* rect);
+    // placed in it, in rounds from `round` on.
+    void LayMarked(int round);
+    // Places marked node i again and, if its placement changed, what is placed in it.
+    void PlaceFrom(uint32_t i);
+    // Places again the nodes below node i that are marked or placed in one that changed.
+    void PlaceBelow(uint32_t i);
+    // Places node i in its parent's placement; true when the placement changed.
+    bool PlaceNode(uint32_t i);
+    bool PlaceInFull(uint32_t i, const Placement& parent);
+    // The same for a node whose rectangle in layout pixels is as it was (only its scale can
+    // have changed): the rectangle and pivot kept from its last full placement are used.
+    bool Rescale(uint32_t i, const Placement& parent);
+    // Writes a node's pivot `at` as its object's world position, unless it is there already;
+    // what the layout wrote is remembered, so a later move from outside is seen.
+    static void PutAt(SceneObject& o, UiRect& rect, Vec2 at) {
+        const Vec3 cur = PositionOf(o);
+        if (std::fabs(cur.x - at.x) > kPlaceSlack || std::fabs(cur.y - at.y) > kPlaceSlack)
+            o.SetPosition({at.x, at.y, cur.z});
+        rect.laidLocal_ = o.localPos_;
+    }
+    const Placement& ParentPlacement(const Node& n) const {
+        return n.parent == kNoParent ? screen_ : nodes_[n.parent].placed;
+    }
+    // The world position, from the object's cache while it holds (scaling keeps it fresh).
+    static Vec3 PositionOf(const SceneObject& o) {
+        if (!o.parent_) return o.localPos_;
+        if (o.worldPos_.version == o.transformVersion_) return o.worldPos_.value;
+        return o.Position();
+    }
+    // Marks the node of `rect` to be placed again, if it is listed now; `written`: for a
+    // change of its fields.
+    void Mark(const UiRect* rect, bool written);
     // Brings the hit list up to date with the hit flags, which game code may flip at any time.
     void RefreshHits();
     void ListHits();
@@ -154,6 +241,7 @@ private:
     uint64_t changes_ = 1;
     uint64_t listedAt_ = 0; // changes_ when the nodes were listed
     Vec2 listedScreen_{};
+    Placement screen_ = Placement::Screen({0, 0}); // of listedScreen_: what roots are placed in
     uint64_t pass_ = 0;
     // Something may need laying out: a change, a mark or a screen size since the last layout.
     bool due_ = true;

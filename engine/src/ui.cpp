@@ -10,41 +10,9 @@ namespace engine {
 
 namespace {
 constexpr float kClampSlack = 1e-3f; // pixels; smaller corrections are rounding
-
-Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 } // namespace
 
 // ---------------------------------------------------------------- placement
-
-UiRect::Rect Placement::ScreenRect() const {
-    Vec2 a = ToScreen(rect.min), b = ToScreen(rect.max);
-    // A negative scale mirrors the rectangle; it still covers the same pixels.
-    if (scale.x < 0) std::swap(a.x, b.x);
-    if (scale.y < 0) std::swap(a.y, b.y);
-    return {a, b};
-}
-
-Vec2 PivotPoint(const UiRect& rect, const Placement& placed) {
-    return placed.rect.min + Mul(placed.rect.Size(), rect.Pivot());
-}
-
-Placement Place(const UiRect& r, const SceneObject& obj, const Placement& parent) {
-    Vec2 size = parent.rect.Size();
-    const Vec2 pivot = r.Pivot();
-    Vec2 amin = parent.rect.min + Mul(size, r.AnchorMin());
-    Vec2 amax = parent.rect.min + Mul(size, r.AnchorMax());
-    Vec2 span = amax - amin;
-    Vec2 own = span + r.SizeDelta();
-    Vec2 pivotAt = amin + Mul(span, pivot) + r.AnchoredPosition();
-    Placement out;
-    out.rect = {pivotAt - Mul(own, pivot), pivotAt + Mul(own, Vec2{1 - pivot.x, 1 - pivot.y})};
-    // Scaling about the pivot: screen = parent(pivot + s * (p - pivot)).
-    Vec3 ls = obj.LocalScale();
-    Vec2 s{ls.x, ls.y};
-    out.scale = Mul(parent.scale, s);
-    out.offset = parent.offset + Mul(Mul(parent.scale, pivotAt), Vec2{1 - s.x, 1 - s.y});
-    return out;
-}
 
 Placement PlacementOf(const SceneObject& obj) {
     Placement screen = Placement::Screen(obj.GetWorld().ScreenSize());

@@ -259,6 +259,31 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
              s.ok->Object().SetLocalScale({0.5f, 2, 1});
          },
          {}},
+        {"an element scaled and its size written",
+         [](Scene& s) {
+             s.ok->Object().SetLocalScale({1.5f, 1.5f, 1});
+             s.ok->SetSizeDelta({160, 20});
+         },
+         {}},
+        {"an element scaled and its parent's size written",
+         [](Scene& s) {
+             s.panel->SetSizeDelta({500, 260});
+             s.ok->Object().SetLocalScale({1.5f, 1.5f, 1});
+         },
+         {}},
+        {"an element scaled and moved from outside",
+         [](Scene& s) {
+             s.ok->Object().SetLocalScale({1.5f, 1.5f, 1});
+             s.ok->Object().SetPosition({900, 500, 0});
+         },
+         [](Scene& s) {
+             ExpectNear(s.ok->AnchoredPosition(), {400, 400});
+         }},
+        {"an element mirrored",
+         [](Scene& s) {
+             s.ok->Object().SetLocalScale({-1, 0.5f, 1});
+         },
+         {}},
         {"a root moved",
          [](Scene& s) {
              s.root.SetPosition({-30, 20, 0});
@@ -376,6 +401,34 @@ TEST(LayoutCache, ChangesMadeOneAfterAnotherAreEachSeen) {
             s.world.SetScreenSize({1280, 800});
         },
         [] {},
+        // A scale after each kind of change to what the scaled rectangle is worked out from.
+        [&] {
+            s.ok->Object().SetLocalScale({0.8f, 0.8f, 1});
+        },
+        [&] {
+            s.ok->SetPivot({0.2f, 0.7f});
+        },
+        [&] {
+            s.ok->Object().SetLocalScale({0.9f, 1.3f, 1});
+        },
+        [&] {
+            s.panel->SetSizeDelta({450, 230});
+        },
+        [&] {
+            s.ok->Object().SetLocalScale({1.1f, 0.7f, 1});
+        },
+        [&] {
+            s.ok->Object().SetPosition({700, 150, 0});
+        },
+        [&] {
+            s.ok->Object().SetLocalScale({1, 1, 1});
+        },
+        [&] {
+            s.world.SetScreenSize({1280, 720});
+        },
+        [&] {
+            s.caption->Object().SetLocalScale({1.4f, 1.4f, 1});
+        },
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));
