@@ -118,6 +118,13 @@ public:
         if (due_) LayoutChanged();
     }
     const std::vector<InterfaceItem>& Items() const { return items_; }
+    // Where the last layout put `rect` on the screen, while nothing has changed since (no
+    // layout is due): the same as working it out up its parents. Null when it is not listed
+    // now or something changed.
+    const UiRect::Rect* LaidOut(const UiRect& rect) const {
+        if (due_ || rect.node_ >= nodes_.size() || nodes_[rect.node_].rect != &rect) return nullptr;
+        return &items_[rect.node_].screen;
+    }
     // The topmost element that takes pointer hits at a screen point (lays out first).
     SceneObject* ElementAt(Vec2 screen);
 

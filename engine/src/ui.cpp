@@ -23,7 +23,12 @@ Placement PlacementOf(const SceneObject& obj) {
 }
 
 // An object with an InterfaceRoot is placed on the whole screen, so this covers it too.
-UiRect::Rect UiRect::ScreenRect() const { return PlacementOf(Object()).ScreenRect(); }
+// Scroll views and the front end ask every frame: what the layout worked out is taken
+// while it holds.
+UiRect::Rect UiRect::ScreenRect() const {
+    if (const Rect* laid = GetWorld().Interface().LaidOut(*this)) return *laid;
+    return PlacementOf(Object()).ScreenRect();
+}
 
 // A rectangle that comes to life changes what the interface lays out.
 void UiRect::OnCreate() { GetWorld().Interface().NoteChange(); }

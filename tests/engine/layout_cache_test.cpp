@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 #include "engine/ui.hpp"
+#include "interface.hpp"
 #include "test_support.hpp"
 
 using namespace engine;
@@ -150,9 +152,13 @@ void ExpectFreshLayout(World& world, std::vector<Vec2> probes) {
         SCOPED_TRACE(o.Name());
         UiRect* rect = o.GetComponent<UiRect>();
         EXPECT_EQ(items[i].rect, rect);
-        UiRect::Rect want = rect->ScreenRect(); // worked out up the parents, now
+        UiRect::Rect want = PlacementOf(o).ScreenRect(); // worked out up the parents, now
         ExpectNear(items[i].screen.min, want.min);
         ExpectNear(items[i].screen.max, want.max);
+        // What a rectangle answers is what a layout from scratch gives, bit for bit.
+        UiRect::Rect told = rect->ScreenRect();
+        EXPECT_EQ(std::memcmp(&told, &want, sizeof want), 0)
+            << told.min.x << ", " << told.min.y << " to " << told.max.x << ", " << told.max.y;
         Vec3 p = o.Position();
         ExpectNear({p.x, p.y}, want.min + Vec2{want.Size().x * rect->Pivot().x, want.Size().y * rect->Pivot().y});
         probes.push_back(Centre(want));
@@ -161,9 +167,21 @@ void ExpectFreshLayout(World& world, std::vector<Vec2> probes) {
     for (Vec2 at : probes) {
         SceneObject* top = nullptr;
         for (auto it = order.rbegin(); it != order.rend() && !top; ++it)
-            if (TakesHits(**it) && (*it)->GetComponent<UiRect>()->ScreenRect().Contains(at)) top = *it;
+            if (TakesHits(**it) && PlacementOf(**it).ScreenRect().Contains(at)) top = *it;
         EXPECT_EQ(world.InterfaceElementAt(at), top) << "at " << at.x << ", " << at.y;
     }
+}
+
+// Every rectangle tells where it is as a layout from scratch would put it now, bit for bit,
+// whether or not the interface has been laid out since the last change.
+void ExpectScreenRectsCurrent(const World& world) {
+    for (const auto& o : world.Objects())
+        for (const UiRect* rect : o->GetComponents<UiRect>()) {
+            UiRect::Rect told = rect->ScreenRect(), want = PlacementOf(*o).ScreenRect();
+            EXPECT_EQ(std::memcmp(&told, &want, sizeof want), 0)
+                << o->Name() << ": " << told.min.x << ", " << told.min.y << " to " << told.max.x << ", " << told.max.y
+                << " against " << want.min.x << ", " << want.min.y << " to " << want.max.x << ", " << want.max.y;
+        }
 }
 
 std::vector<Vec2> Centres(const World& world) {
@@ -362,8 +380,10 @@ TEST(LayoutCache, EveryKindOfChangeIsLaidOutWhenItWasBefore) {
                 ASSERT_FALSE(s.changer->change);
             } else {
                 c.change(s);
+                ExpectScreenRectsCurrent(s.world); // asked before the next layout
                 s.world.LayoutInterface();
             }
+            ExpectScreenRectsCurrent(s.world);
             ExpectFreshLayout(s.world, before);
             if (c.check) c.check(s);
         }
