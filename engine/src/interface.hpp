@@ -210,19 +210,22 @@ private:
     // Writes a node's pivot `at` as its object's world position, unless it is there already;
     // what the layout wrote is remembered, so a later move from outside is seen.
     static void PutAt(SceneObject& o, UiRect& rect, Vec2 at) {
-        const Vec3 cur = PositionOf(o);
-        if (std::fabs(cur.x - at.x) > kPlaceSlack || std::fabs(cur.y - at.y) > kPlaceSlack)
-            o.SetPosition({at.x, at.y, cur.z});
+        // The world position, read from the object's cache while it holds (scaling keeps it
+        // fresh).
+        const Vec3* cur = !o.parent_                                   ? &o.localPos_
+                          : o.worldPos_.version == o.transformVersion_ ? &o.worldPos_.value
+                                                                       : nullptr;
+        Vec3 worked;
+        if (!cur) {
+            worked = o.Position();
+            cur = &worked;
+        }
+        if (std::fabs(cur->x - at.x) > kPlaceSlack || std::fabs(cur->y - at.y) > kPlaceSlack)
+            o.SetPosition({at.x, at.y, cur->z});
         rect.laidLocal_ = o.localPos_;
     }
     const Placement& ParentPlacement(const Node& n) const {
         return n.parent == kNoParent ? screen_ : nodes_[n.parent].placed;
-    }
-    // The world position, from the object's cache while it holds (scaling keeps it fresh).
-    static Vec3 PositionOf(const SceneObject& o) {
-        if (!o.parent_) return o.localPos_;
-        if (o.worldPos_.version == o.transformVersion_) return o.worldPos_.value;
-        return o.Position();
     }
     // Marks the node of `rect` to be placed again, if it is listed now; `written`: for a
     // change of its fields.
