@@ -112,7 +112,8 @@ public:
     // Writes every interface object's world position (its pivot on the screen) and lists
     // the objects in drawing order. Only what changed since the last layout is redone: an
     // object whose rectangle fields, transform and parent's placement are as they were
-    // keeps its placement, and an unchanged interface keeps its lists and costs a few
+    // keeps its placement, one whose fields, position and parent's rectangle are (a pulsing
+    // button) is only rescaled, and an unchanged interface keeps its lists and costs a few
     // compares: one flag, raised by every change told above.
     void Layout() {
         if (due_) LayoutChanged();

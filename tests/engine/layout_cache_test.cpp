@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "engine/tween.hpp"
 #include "engine/ui.hpp"
 #include "interface.hpp"
 #include "test_support.hpp"
@@ -470,4 +471,20 @@ TEST(LayoutCache, AnUnchangedInterfaceIsLeftAsItIs) {
     for (size_t i = 0; i < versions.size(); ++i)
         EXPECT_EQ(s.world.InterfaceItems()[i].object->TransformVersion(), versions[i]);
     ExpectFreshLayout(s.world, {});
+}
+
+TEST(LayoutCache, PulsingElementsAreLaidOutEveryFrame) {
+    // A menu's buttons pulse with a looping scale tween, a panel with children among them,
+    // while the panel's label is written now and then: every frame's layout is the one from
+    // scratch.
+    Scene s;
+    Tween::ScaleBy(s.ok->Object(), {{"x", 0.8f}, {"y", 0.8f}, {"time", 0.2f}, {"looptype", LoopType::pingPong}});
+    Tween::ScaleBy(s.panel->Object(), {{"x", 1.1f}, {"y", 0.9f}, {"time", 0.3f}, {"looptype", LoopType::pingPong}});
+    for (int frame = 0; frame < 40; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        if (frame % 7 == 3) s.label->SetSizeDelta({-20.0f - static_cast<float>(frame), -20});
+        std::vector<Vec2> before = Centres(s.world);
+        s.world.Frame(kFrame);
+        ExpectFreshLayout(s.world, before);
+    }
 }
