@@ -240,6 +240,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
+    // Grows with every transform change of a body's owner (each owner counts into it) and
+    // with every body made: while it stands still, no body needs syncing in.
+    uint64_t moves = 0, movesSeen = 0;
+    // Box2D wakes a sleeping body only from a body that is awake or from a change made to
+    // its world; every such change the engine makes raises `stirred`. While it is down and
+    // the last write-back found every moving body asleep, they still all are after a step.
+    bool stirred = true;
+    bool allAsleep = false;
 
     // Bodies at rest fall asleep and cost the step nothing. Box2D wakes a body when
     // something it simulates touches it, but not when the game moves, reshapes or takes
@@ -253,7 +261,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Before the game moves, reshapes or strips a body: wakes it and the bodies touching it,
     // which may lose their support or their contact.
-    static void Disturb(b2Body* body) {
+    void Disturb(b2Body* body) {
+        stirred = true;
         if (body->GetType() != b2_staticBody) body->SetAwake(true);
         for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
             if (e->other->GetType() != b2_staticBody) e->other->SetAwake(true);
@@ -261,6 +270,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // After such a change: a moving body is kept awake, and it finds what it now overlaps
     // by itself; a static one cannot be awake, so the bodies it now overlaps are woken.
     void Disturbed(b2Body* body) {
+        stirred = true;
         if (body->GetType() != b2_staticBody) {
             body->SetAwake(true);
             return;
@@ -278,6 +288,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) b2.QueryAABB(&waker, f->GetAABB(i));
     }
     void WakeAll() {
+        stirred = true;
         for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
             if (b->GetType() != b2_staticBody) b->SetAwake(true);
     }
@@ -326,7 +337,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec->rb = rb->RefAs<RigidBody>();
         }
         rec->body = b2.CreateBody(&def);
+        stirred = true;
         rec->key = &owner;
+        owner.moveCounter_ = &moves;
+        ++moves; // the new record is looked at by the next sync
         rec->synced = p;
         rec->version = owner.TransformVersion();
         rec->frame = FrameOf(owner);
@@ -342,6 +356,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (rec.fixtures > 0 || rec.rb.Get()) return;
         std::erase(bodyList, &rec);
         movingKnown = false;
+        stirred = true; // ending its contacts may wake the bodies it touched
         b2.DestroyBody(rec.body);
         bodies.erase(rec.key);
     }
@@ -618,15 +633,18 @@ struct PhysicsWorld::Impl : b2ContactListener {
     }
 
     void SyncIn() {
-        // Every body's owner and every collider is there (see BodyRec::key); most have
-        // neither moved nor changed, which costs a compare each.
-        for (BodyRec* rec : bodyList) {
-            const SceneObject& owner = *rec->key;
-            const uint64_t version = owner.TransformVersion();
-            if (version == rec->seen) continue;
-            if (version != rec->version) SyncBody(*rec, owner);
-            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
-            rec->seen = version;
+        // Every body's owner and every collider is there (see BodyRec::key). The bodies are
+        // looked at only when an owner moved; then most have not, which costs a compare each.
+        if (moves != movesSeen) {
+            movesSeen = moves;
+            for (BodyRec* rec : bodyList) {
+                const SceneObject& owner = *rec->key;
+                const uint64_t version = owner.TransformVersion();
+                if (version == rec->seen) continue;
+                if (version != rec->version) SyncBody(*rec, owner);
+                if (version != rec->frameVersion) RefreshFrame(*rec, owner);
+                rec->seen = version;
+            }
         }
         if (frameChanges != frameChangesSeen) {
             // A body's frame changed: its colliders' outlines may have.
@@ -715,12 +733,19 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Writes back the bodies that moved: awake ones, and those that fell asleep in the
     // step (after their last move). A body asleep now that was asleep after the last step
-    // has not moved: woken, it cannot fall asleep again within one step.
+    // has not moved: woken, it cannot fall asleep again within one step. When every body
+    // slept after the last step and nothing stirred since, none can have woken.
     void WriteBack() {
-        if (!movingKnown) ListMoving();
+        if (!movingKnown)
+            ListMoving();
+        else if (allAsleep && !stirred)
+            return;
+        stirred = false;
+        bool anyAwake = false;
         for (BodyRec* rec : movingList) {
             b2Body* body = rec->body;
             const bool asleep = !body->IsAwake();
+            anyAwake |= !asleep;
             if (asleep && rec->asleep) continue;
             rec->asleep = asleep;
             b2Vec2 p = body->GetPosition();
@@ -747,6 +772,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             if (frameKnown) rec->frameVersion = o->TransformVersion();
             rec->version = o->TransformVersion();
         }
+        allAsleep = !anyAwake;
     }
 
     // A static body never moves in a step, so the write-back passes it by. A body newly
@@ -968,7 +994,7 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     impl_->EnsureBody(owner); // a body without colliders still moves by its velocity
     auto& rec = *impl_->bodies[&owner];
     rec.rb = b.RefAs<RigidBody>();
-    Impl::Disturb(rec.body);
+    impl_->Disturb(rec.body);
     rec.body->SetType(ToBox2D(b.bodyType));
     impl_->movingKnown = false;
     rec.body->SetGravityScale(b.gravityScale);
@@ -986,7 +1012,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     b2Vec2 v = it->second->body->GetLinearVelocity();
     b.pendingVelocity_ = {v.x, v.y};
     it->second->rb = {};
-    Impl::Disturb(it->second->body);
+    impl_->Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
     impl_->movingKnown = false;
     impl_->Rehome(owner, it->second.get());
@@ -1004,6 +1030,7 @@ Vec2 PhysicsWorld::Velocity(const RigidBody& b) const {
 void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
     auto it = impl_->bodies.find(&b.Object());
     if (it == impl_->bodies.end()) return;
+    impl_->stirred = true;
     it->second->body->SetLinearVelocity(b2Vec2(v.x, v.y));
     it->second->body->SetAwake(true);
 }
