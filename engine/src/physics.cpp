@@ -632,25 +632,13 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec.version = o->TransformVersion();
     }
 
-    void SyncIn() {
-        // Every body's owner and every collider is there (see BodyRec::key). The bodies are
-        // looked at only when an owner moved; then most have not, which costs a compare each.
-        if (moves != movesSeen) {
-            movesSeen = moves;
-            for (BodyRec* rec : bodyList) {
-                const SceneObject& owner = *rec->key;
-                const uint64_t version = owner.TransformVersion();
-                if (version == rec->seen) continue;
-                if (version != rec->version) SyncBody(*rec, owner);
-                if (version != rec->frameVersion) RefreshFrame(*rec, owner);
-                rec->seen = version;
-            }
-        }
+    // Every body's owner and every collider is there (see BodyRec::key). The bodies are
+    // looked at only when an owner moved; then most have not, which costs a compare each.
+    // Each step runs this, so the rare parts are out of line and the rest is kept inline.
+    [[gnu::always_inline]] inline void SyncIn() {
+        if (moves != movesSeen) SyncBodies();
         if (frameChanges != frameChangesSeen) {
-            // A body's frame changed: its colliders' outlines may have.
-            frameChangesSeen = frameChanges;
-            for (ColliderRec* rec : colliderList)
-                if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+            ReshapeAll();
             return;
         }
         if (!collidersSorted) SortColliders();
@@ -675,14 +663,36 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
         for (ColliderRec* rec : otherColliders)
             if (MayHaveChanged(*rec)) changedColliders.push_back(rec);
-        if (changedColliders.empty()) return;
+        if (!changedColliders.empty()) ReshapeChanged();
+    }
+
+    [[gnu::noinline]] void SyncBodies() {
+        movesSeen = moves;
+        for (BodyRec* rec : bodyList) {
+            const SceneObject& owner = *rec->key;
+            const uint64_t version = owner.TransformVersion();
+            if (version == rec->seen) continue;
+            if (version != rec->version) SyncBody(*rec, owner);
+            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
+            rec->seen = version;
+        }
+    }
+
+    // A body's frame changed: its colliders' outlines may have.
+    [[gnu::noinline]] void ReshapeAll() {
+        frameChangesSeen = frameChanges;
+        for (ColliderRec* rec : colliderList)
+            if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+    }
+
+    [[gnu::noinline]] void ReshapeChanged() {
         // Reshaped in the order the colliders were made, as a walk of colliderList would.
         std::sort(changedColliders.begin(), changedColliders.end(),
                   [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
         for (ColliderRec* rec : changedColliders) Reshape(*rec, *rec->raw);
     }
 
-    void SortColliders() {
+    [[gnu::noinline]] void SortColliders() {
         ownBoxes.clear();
         ownCircles.clear();
         ownPolygons.clear();
@@ -709,12 +719,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (rec.onOwner) return !SameFields(c, rec.kind, rec.fields);
         uint64_t objectVersion = c.Object().TransformVersion();
         uint64_t ownerVersion = body.key->TransformVersion();
-        if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion ||
-            !SameFields(c, rec.kind, rec.fields))
-            return true;
-        rec.objectVersion = objectVersion;
-        rec.ownerVersion = ownerVersion;
-        return false;
+        if (objectVersion != rec.objectVersion || ownerVersion != rec.ownerVersion) {
+            if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion) return true;
+            rec.objectVersion = objectVersion;
+            rec.ownerVersion = ownerVersion;
+        }
+        return !SameFields(c, rec.kind, rec.fields);
     }
 
     // Whether turning the object in the plane turns its axes rigidly with it, so its body
@@ -733,13 +743,11 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Writes back the bodies that moved: awake ones, and those that fell asleep in the
     // step (after their last move). A body asleep now that was asleep after the last step
-    // has not moved: woken, it cannot fall asleep again within one step. When every body
-    // slept after the last step and nothing stirred since, none can have woken.
-    void WriteBack() {
-        if (!movingKnown)
-            ListMoving();
-        else if (allAsleep && !stirred)
-            return;
+    // has not moved: woken, it cannot fall asleep again within one step. Not needed while
+    // Resting: every body slept after the last step and nothing stirred since.
+    bool Resting() const { return movingKnown && allAsleep && !stirred; }
+    [[gnu::noinline]] void WriteBack() {
+        if (!movingKnown) ListMoving();
         stirred = false;
         bool anyAwake = false;
         for (BodyRec* rec : movingList) {
@@ -879,6 +887,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     uint64_t staysObjectsVersion = 0; // the world's objects version the sides were last looked at in
 
+    // Whether the stays last lent out are the stays of the step just run, seen without a
+    // look at their sides; StaysStillKnown looks when this cannot tell.
+    bool StaysSurelyKnown() const {
+        return recorded.empty() && staysKnown && world.ObjectsVersion() == staysObjectsVersion;
+    }
+
     bool StaysStillKnown() {
         if (!staysKnown) return false;
         // No object gained a component while the world's objects version stands still.
@@ -892,7 +906,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // The stays of the last step in which nothing began or ended are kept in `stayEvents`
     // and lent out as they are; only a step that may lend them writes that list, so a list
     // being told is never changed under its reader.
-    PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
+    [[gnu::noinline]] PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
             if (StaysStillKnown()) {
@@ -1041,12 +1055,16 @@ void PhysicsWorld::SetGravity(Vec2 g) {
 }
 
 PhysicsWorld::StepContacts PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& room, bool lend) {
-    impl_->SyncIn();
-    impl_->stepping = true;
-    impl_->b2.Step(static_cast<float>(seconds), 8, 3);
-    impl_->stepping = false;
-    impl_->WriteBack();
-    return impl_->Contacts(room, lend);
+    Impl& w = *impl_;
+    w.SyncIn();
+    w.stepping = true;
+    w.b2.Step(static_cast<float>(seconds), 8, 3);
+    w.stepping = false;
+    // When every body slept after the last step and nothing stirred since, none can have
+    // woken, so there is nothing to write back.
+    if (!w.Resting()) w.WriteBack();
+    if (lend && w.StaysSurelyKnown()) return {&w.stayEvents, w.stayCount};
+    return w.Contacts(room, lend);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }
