@@ -240,6 +240,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
+    // Grows with every transform change of a body's owner (each owner counts into it) and
+    // with every body made: while it stands still, no body needs syncing in.
+    uint64_t moves = 0, movesSeen = 0;
+    // Box2D wakes a sleeping body only from a body that is awake or from a change made to
+    // its world; every such change the engine makes raises `stirred`. While it is down and
+    // the last write-back found every moving body asleep, they still all are after a step.
+    bool stirred = true;
+    bool allAsleep = false;
 
     // Bodies at rest fall asleep and cost the step nothing. Box2D wakes a body when
     // something it simulates touches it, but not when the game moves, reshapes or takes
@@ -253,7 +261,8 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Before the game moves, reshapes or strips a body: wakes it and the bodies touching it,
     // which may lose their support or their contact.
-    static void Disturb(b2Body* body) {
+    void Disturb(b2Body* body) {
+        stirred = true;
         if (body->GetType() != b2_staticBody) body->SetAwake(true);
         for (b2ContactEdge* e = body->GetContactList(); e; e = e->next)
             if (e->other->GetType() != b2_staticBody) e->other->SetAwake(true);
@@ -261,6 +270,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // After such a change: a moving body is kept awake, and it finds what it now overlaps
     // by itself; a static one cannot be awake, so the bodies it now overlaps are woken.
     void Disturbed(b2Body* body) {
+        stirred = true;
         if (body->GetType() != b2_staticBody) {
             body->SetAwake(true);
             return;
@@ -278,6 +288,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) b2.QueryAABB(&waker, f->GetAABB(i));
     }
     void WakeAll() {
+        stirred = true;
         for (b2Body* b = b2.GetBodyList(); b; b = b->GetNext())
             if (b->GetType() != b2_staticBody) b->SetAwake(true);
     }
@@ -326,7 +337,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec->rb = rb->RefAs<RigidBody>();
         }
         rec->body = b2.CreateBody(&def);
+        stirred = true;
         rec->key = &owner;
+        owner.moveCounter_ = &moves;
+        ++moves; // the new record is looked at by the next sync
         rec->synced = p;
         rec->version = owner.TransformVersion();
         rec->frame = FrameOf(owner);
@@ -342,6 +356,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (rec.fixtures > 0 || rec.rb.Get()) return;
         std::erase(bodyList, &rec);
         movingKnown = false;
+        stirred = true; // ending its contacts may wake the bodies it touched
         b2.DestroyBody(rec.body);
         bodies.erase(rec.key);
     }
@@ -617,22 +632,13 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec.version = o->TransformVersion();
     }
 
-    void SyncIn() {
-        // Every body's owner and every collider is there (see BodyRec::key); most have
-        // neither moved nor changed, which costs a compare each.
-        for (BodyRec* rec : bodyList) {
-            const SceneObject& owner = *rec->key;
-            const uint64_t version = owner.TransformVersion();
-            if (version == rec->seen) continue;
-            if (version != rec->version) SyncBody(*rec, owner);
-            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
-            rec->seen = version;
-        }
+    // Every body's owner and every collider is there (see BodyRec::key). The bodies are
+    // looked at only when an owner moved; then most have not, which costs a compare each.
+    // Each step runs this, so the rare parts are out of line and the rest is kept inline.
+    [[gnu::always_inline]] inline void SyncIn() {
+        if (moves != movesSeen) SyncBodies();
         if (frameChanges != frameChangesSeen) {
-            // A body's frame changed: its colliders' outlines may have.
-            frameChangesSeen = frameChanges;
-            for (ColliderRec* rec : colliderList)
-                if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+            ReshapeAll();
             return;
         }
         if (!collidersSorted) SortColliders();
@@ -657,14 +663,36 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
         for (ColliderRec* rec : otherColliders)
             if (MayHaveChanged(*rec)) changedColliders.push_back(rec);
-        if (changedColliders.empty()) return;
+        if (!changedColliders.empty()) ReshapeChanged();
+    }
+
+    [[gnu::noinline]] void SyncBodies() {
+        movesSeen = moves;
+        for (BodyRec* rec : bodyList) {
+            const SceneObject& owner = *rec->key;
+            const uint64_t version = owner.TransformVersion();
+            if (version == rec->seen) continue;
+            if (version != rec->version) SyncBody(*rec, owner);
+            if (version != rec->frameVersion) RefreshFrame(*rec, owner);
+            rec->seen = version;
+        }
+    }
+
+    // A body's frame changed: its colliders' outlines may have.
+    [[gnu::noinline]] void ReshapeAll() {
+        frameChangesSeen = frameChanges;
+        for (ColliderRec* rec : colliderList)
+            if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+    }
+
+    [[gnu::noinline]] void ReshapeChanged() {
         // Reshaped in the order the colliders were made, as a walk of colliderList would.
         std::sort(changedColliders.begin(), changedColliders.end(),
                   [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
         for (ColliderRec* rec : changedColliders) Reshape(*rec, *rec->raw);
     }
 
-    void SortColliders() {
+    [[gnu::noinline]] void SortColliders() {
         ownBoxes.clear();
         ownCircles.clear();
         ownPolygons.clear();
@@ -691,12 +719,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
         if (rec.onOwner) return !SameFields(c, rec.kind, rec.fields);
         uint64_t objectVersion = c.Object().TransformVersion();
         uint64_t ownerVersion = body.key->TransformVersion();
-        if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion ||
-            !SameFields(c, rec.kind, rec.fields))
-            return true;
-        rec.objectVersion = objectVersion;
-        rec.ownerVersion = ownerVersion;
-        return false;
+        if (objectVersion != rec.objectVersion || ownerVersion != rec.ownerVersion) {
+            if (objectVersion - rec.objectVersion != ownerVersion - rec.ownerVersion) return true;
+            rec.objectVersion = objectVersion;
+            rec.ownerVersion = ownerVersion;
+        }
+        return !SameFields(c, rec.kind, rec.fields);
     }
 
     // Whether turning the object in the plane turns its axes rigidly with it, so its body
@@ -715,12 +743,17 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Writes back the bodies that moved: awake ones, and those that fell asleep in the
     // step (after their last move). A body asleep now that was asleep after the last step
-    // has not moved: woken, it cannot fall asleep again within one step.
-    void WriteBack() {
+    // has not moved: woken, it cannot fall asleep again within one step. Not needed while
+    // Resting: every body slept after the last step and nothing stirred since.
+    bool Resting() const { return movingKnown && allAsleep && !stirred; }
+    [[gnu::noinline]] void WriteBack() {
         if (!movingKnown) ListMoving();
+        stirred = false;
+        bool anyAwake = false;
         for (BodyRec* rec : movingList) {
             b2Body* body = rec->body;
             const bool asleep = !body->IsAwake();
+            anyAwake |= !asleep;
             if (asleep && rec->asleep) continue;
             rec->asleep = asleep;
             b2Vec2 p = body->GetPosition();
@@ -747,6 +780,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             if (frameKnown) rec->frameVersion = o->TransformVersion();
             rec->version = o->TransformVersion();
         }
+        allAsleep = !anyAwake;
     }
 
     // A static body never moves in a step, so the write-back passes it by. A body newly
@@ -853,6 +887,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     uint64_t staysObjectsVersion = 0; // the world's objects version the sides were last looked at in
 
+    // Whether the stays last lent out are the stays of the step just run, seen without a
+    // look at their sides; StaysStillKnown looks when this cannot tell.
+    bool StaysSurelyKnown() const {
+        return recorded.empty() && staysKnown && world.ObjectsVersion() == staysObjectsVersion;
+    }
+
     bool StaysStillKnown() {
         if (!staysKnown) return false;
         // No object gained a component while the world's objects version stands still.
@@ -866,7 +906,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // The stays of the last step in which nothing began or ended are kept in `stayEvents`
     // and lent out as they are; only a step that may lend them writes that list, so a list
     // being told is never changed under its reader.
-    PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
+    [[gnu::noinline]] PhysicsWorld::StepContacts Contacts(std::vector<ContactEvent>& out, bool lend) {
         if (recorded.empty()) {
             // Nothing began or ended: every pair still touches and its triggers stay.
             if (StaysStillKnown()) {
@@ -968,7 +1008,7 @@ void PhysicsWorld::AddBody(RigidBody& b) {
     impl_->EnsureBody(owner); // a body without colliders still moves by its velocity
     auto& rec = *impl_->bodies[&owner];
     rec.rb = b.RefAs<RigidBody>();
-    Impl::Disturb(rec.body);
+    impl_->Disturb(rec.body);
     rec.body->SetType(ToBox2D(b.bodyType));
     impl_->movingKnown = false;
     rec.body->SetGravityScale(b.gravityScale);
@@ -986,7 +1026,7 @@ void PhysicsWorld::RemoveBody(RigidBody& b) {
     b2Vec2 v = it->second->body->GetLinearVelocity();
     b.pendingVelocity_ = {v.x, v.y};
     it->second->rb = {};
-    Impl::Disturb(it->second->body);
+    impl_->Disturb(it->second->body);
     it->second->body->SetType(b2_staticBody);
     impl_->movingKnown = false;
     impl_->Rehome(owner, it->second.get());
@@ -1004,6 +1044,7 @@ Vec2 PhysicsWorld::Velocity(const RigidBody& b) const {
 void PhysicsWorld::SetVelocity(RigidBody& b, Vec2 v) {
     auto it = impl_->bodies.find(&b.Object());
     if (it == impl_->bodies.end()) return;
+    impl_->stirred = true;
     it->second->body->SetLinearVelocity(b2Vec2(v.x, v.y));
     it->second->body->SetAwake(true);
 }
@@ -1014,12 +1055,16 @@ void PhysicsWorld::SetGravity(Vec2 g) {
 }
 
 PhysicsWorld::StepContacts PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& room, bool lend) {
-    impl_->SyncIn();
-    impl_->stepping = true;
-    impl_->b2.Step(static_cast<float>(seconds), 8, 3);
-    impl_->stepping = false;
-    impl_->WriteBack();
-    return impl_->Contacts(room, lend);
+    Impl& w = *impl_;
+    w.SyncIn();
+    w.stepping = true;
+    w.b2.Step(static_cast<float>(seconds), 8, 3);
+    w.stepping = false;
+    // When every body slept after the last step and nothing stirred since, none can have
+    // woken, so there is nothing to write back.
+    if (!w.Resting()) w.WriteBack();
+    if (lend && w.StaysSurelyKnown()) return {&w.stayEvents, w.stayCount};
+    return w.Contacts(room, lend);
 }
 
 std::vector<ContactEvent> PhysicsWorld::TakeExitsOfDestroyed() { return impl_->ExitsOfDestroyed(); }

@@ -806,6 +806,69 @@ TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
     }
 }
 
+// When every body sleeps and nothing stirred the physics world, a step writes nothing back;
+// whatever the game does to wake a body must still reach its object.
+TEST(SleepingBodies, MoveAgainWhenTheGameWakesOneOfThem) {
+    struct Case {
+        const char* what;
+        std::function<void(World&, SceneObject& box)> wake;
+        Vec2 direction; // of the box's move after the change
+    };
+    const std::vector<Case> cases{
+        {"velocity set",
+         [](World&, SceneObject& b) {
+             b.GetComponent<RigidBody>()->SetVelocity({3, 0});
+         },
+         {1, 0}},
+        {"lifted by the game",
+         [](World&, SceneObject& b) {
+             b.SetPosition({0, 3, 0});
+         },
+         {0, -1}},
+        {"made kinematic and sent up",
+         [](World&, SceneObject& b) {
+             auto* rb = b.GetComponent<RigidBody>();
+             rb->SetBodyType(BodyType::Kinematic);
+             rb->SetVelocity({0, 2});
+         },
+         {0, 1}},
+        {"its body taken away and given back in the air",
+         [](World&, SceneObject& b) {
+             b.GetComponent<RigidBody>()->SetEnabled(false);
+             b.SetPosition({0, 3, 0});
+             b.GetComponent<RigidBody>()->SetEnabled(true);
+         },
+         {0, -1}},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        SceneObject& floor = lab.world.CreateObject("floor");
+        floor.SetActive(false);
+        floor.SetPosition({0, -0.5f, 0});
+        floor.AddComponent<BoxCollider>()->size = {10, 1};
+        floor.SetActive(true);
+        SceneObject& box = lab.world.CreateObject("box");
+        box.SetActive(false);
+        box.SetPosition({0, 0.5f, 0});
+        box.AddComponent<BoxCollider>();
+        box.AddComponent<RigidBody>();
+        box.SetActive(true);
+        lab.Step(60);
+        ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
+        lab.Step(5); // steps in which nothing is awake
+        c.wake(lab.world, box);
+        const Vec3 start = box.Position();
+        lab.Step(10);
+        const Vec3 moved = box.Position() - start;
+        EXPECT_GT(moved.x * c.direction.x + moved.y * c.direction.y, 0.1f) << c.what;
+        const b2Body* body = lab.world.Physics().Box2DWorld().GetBodyList();
+        for (; body && body->GetType() == b2_staticBody; body = body->GetNext()) {}
+        ASSERT_NE(body, nullptr) << c.what;
+        EXPECT_NEAR(body->GetPosition().x, box.Position().x, 1e-4f) << c.what << ": the object is where its body is";
+        EXPECT_NEAR(body->GetPosition().y, box.Position().y, 1e-4f) << c.what << ": the object is where its body is";
+    }
+}
+
 // ---------------------------------------------------------------- collisions
 
 TEST(Collisions, EnterOnceOnBothSidesWhenASolidBodyHitsAnother) {

@@ -118,12 +118,14 @@ private:
     friend class World;
     friend class SceneBuilder;
     friend class InterfaceDispatcher;
+    friend class PhysicsWorld;
     friend Placement PlacementOf(const SceneObject& obj);
     SceneObject(World* world, uint32_t slot, uint32_t generation, uint64_t serial);
     const InterfaceParts& Parts() const;
     // Marks the transform of this object and of everything below it changed.
     void TouchTransform() {
         ++transformVersion_;
+        if (moveCounter_) ++*moveCounter_;
         if (interfaceListed_) NoteInterfaceMove();
         if (!children_.empty()) TouchChildren();
     }
@@ -163,6 +165,10 @@ private:
     uint64_t transformVersion_ = 1;
     uint64_t componentsVersion_ = 1; // grows with every component attached
     mutable InterfaceParts parts_;
+    // Counts the transform changes of the objects the physics step watches (those that own
+    // a body), so a step in which none of them moved need not look at each; it lives as long
+    // as the world, which holds both.
+    uint64_t* moveCounter_ = nullptr;
     // World values as last worked out, each with the transform version it holds for: a
     // change here or above grows the version, so a stale value is never answered.
     template <typename T>
