@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -183,6 +186,35 @@ TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAr
     void* block = frontend::AllocatePrefaulted(bytes);
     ASSERT_NE(block, nullptr);
     frontend::FreeSdlBlock(block);
+}
+
+// Where the program's main heap lies now, from the memory map: [begin, end), or zeros.
+std::pair<uintptr_t, uintptr_t> MainHeap() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.ends_with("[heap]")) {
+            const size_t dash = line.find('-');
+            return {std::stoull(line.substr(0, dash), nullptr, 16), std::stoull(line.substr(dash + 1), nullptr, 16)};
+        }
+    return {0, 0};
+}
+
+TEST(SdlMemory, ThreadsAllocateFromTheMainHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address checker has an allocator of its own";
+#else
+    frontend::AllocateFromMainHeapOnly();
+    void* kept = std::malloc(16); // the main heap exists
+    // A thread's first block: glibc would give the thread a heap of its own, mapped apart.
+    void* block = nullptr;
+    std::thread([&] { block = std::malloc(1000); }).join();
+    ASSERT_NE(block, nullptr);
+    const auto [begin, end] = MainHeap();
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    EXPECT_TRUE(at >= begin && at < end) << "the thread's block is outside the main heap";
+    std::free(block);
+    std::free(kept);
+#endif
 }
 
 } // namespace
