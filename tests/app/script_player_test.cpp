@@ -114,10 +114,11 @@ TEST_F(Player, StepsAfterTheLastFrameStillRun) {
 }
 
 TEST_F(Player, SnapshotsReadBackAsTheWorldWasAtTheirStep) {
-    // Read between steps and at the end: a name taken again keeps the later record, and
-    // every value reads back as it was written (the report is made from these).
-    app::ScriptPlayer p =
-        Make(R"([{"frames": 1}, {"snapshot": "a"}, {"frames": 2}, {"snapshot": "a"}, {"snapshot": "b"}])", 0.1);
+    // A name taken again keeps the later record, whether the first was read in between ("a")
+    // or not ("b"), and every value reads back as it was written (the report is made from these).
+    app::ScriptPlayer p = Make(R"([{"frames": 1}, {"snapshot": "a"}, {"frames": 1}, {"snapshot": "b"}, {"frames": 1},
+                 {"snapshot": "a"}, {"snapshot": "b"}])",
+                               0.1);
     std::string early;
     while (p.NextFrame()) {
         if (p.Frames() == 1) early = p.Snapshots().dump();

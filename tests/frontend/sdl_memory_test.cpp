@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -188,6 +189,7 @@ TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAr
     frontend::FreeSdlBlock(block);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Where the program's main heap lies now, from the memory map: [begin, end), or zeros.
 std::pair<uintptr_t, uintptr_t> MainHeap() {
     std::ifstream maps("/proc/self/maps");
@@ -199,21 +201,36 @@ std::pair<uintptr_t, uintptr_t> MainHeap() {
     return {0, 0};
 }
 
+// Whether a new thread's first block comes from the main heap.
+bool ThreadBlockInMainHeap() {
+    void* kept = std::malloc(16); // the main heap exists
+    void* block = nullptr;
+    std::thread([&] { block = std::malloc(1000); }).join();
+    const auto [begin, end] = MainHeap();
+    const auto at = reinterpret_cast<uintptr_t>(block);
+    const bool inMain = block && at >= begin && at < end;
+    std::free(block);
+    std::free(kept);
+    return inMain;
+}
+
+#endif
+
 TEST(SdlMemory, ThreadsAllocateFromTheMainHeap) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address checker has an allocator of its own";
 #else
-    frontend::AllocateFromMainHeapOnly();
-    void* kept = std::malloc(16); // the main heap exists
-    // A thread's first block: glibc would give the thread a heap of its own, mapped apart.
-    void* block = nullptr;
-    std::thread([&] { block = std::malloc(1000); }).join();
-    ASSERT_NE(block, nullptr);
-    const auto [begin, end] = MainHeap();
-    const auto at = reinterpret_cast<uintptr_t>(block);
-    EXPECT_TRUE(at >= begin && at < end) << "the thread's block is outside the main heap";
-    std::free(block);
-    std::free(kept);
+    // In a process of its own, since a heap that an earlier thread made would be used again;
+    // glibc would give the thread a heap of its own, mapped apart.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            frontend::AllocateFromMainHeapOnly();
+            const bool inMain = ThreadBlockInMainHeap();
+            std::fputs(inMain ? "in the main heap\n" : "outside the main heap\n", stderr);
+            std::exit(inMain ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "in the main heap");
 #endif
 }
 
