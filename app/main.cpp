@@ -110,8 +110,6 @@ std::string ReportText(const nlohmann::json& report) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Before the loader threads start: none of them keeps a heap of its own.
-    frontend::AllocateFromMainHeapOnly();
     frontend::PrefaultLargeSdlBlocks();
     std::vector<std::string> args(argv + 1, argv + argc);
     app::Options options;

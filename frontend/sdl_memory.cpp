@@ -1,7 +1,6 @@
 #include "sdl_memory.hpp"
 
 #include <SDL.h>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -244,8 +243,6 @@ void PopulatePages([[maybe_unused]] void* begin, [[maybe_unused]] void* end) {
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
 }
-
-void AllocateFromMainHeapOnly() { mallopt(M_ARENA_MAX, 1); }
 
 bool PrefaultLargeSdlBlocks() {
     SDL_malloc_func malloc_func = nullptr;

@@ -51,13 +51,6 @@ void PopulatePages(void* begin, void* end);
 // took it (or had it already).
 bool PrefaultLargeSdlBlocks();
 
-// Makes threads allocate from the program's main heap instead of heaps of their own
-// (glibc's limit of one heap). What is freed at the top of a thread's heap stays resident
-// after the thread has ended, since malloc_trim gives back only the main heap's top: the
-// rasteriser threads left up to a raster's worth each there. Call before threads start
-// allocating (a heap already made is still used by later threads); more calls change nothing.
-void AllocateFromMainHeapOnly();
-
 // Bytes SDL allocates for the pixels of a `width` x `height` 32-bit surface, a little over.
 size_t SurfaceBlockBytes(int width, int height);
 

@@ -162,8 +162,6 @@ std::string TextureCache::SvgAtSize(std::string_view svg, int width, int height)
 
 TextureCache::TextureCache(SDL_Renderer* renderer, std::filesystem::path assets, engine::Log& log)
     : renderer_(renderer), assets_(std::move(assets)), log_(log) {
-    // The rasteriser threads started later share the main heap, which is trimmed after them.
-    AllocateFromMainHeapOnly();
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (SDL_Window* window = software_ ? SDL_RenderGetWindow(renderer_) : nullptr)
@@ -333,8 +331,8 @@ bool TextureCache::RasteriseGathered() {
     }
     for (std::thread& t : threads) t.join();
     wanted_.clear();
-    // The threads allocated from the main heap (see AllocateFromMainHeapOnly): give back the
-    // pages their rasters and scratch used.
+    // The threads' allocations went to heaps of their own, which would keep the pages
+    // their rasters and scratch used; give those back (and what is free in the main heap).
     malloc_trim(0);
     return true;
 }

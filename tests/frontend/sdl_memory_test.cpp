@@ -9,13 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,51 +183,6 @@ TEST(SdlMemory, SpareBlocksGoReadyToTheLargeAllocationsTheyFitAndThoseNotTakenAr
     void* block = frontend::AllocatePrefaulted(bytes);
     ASSERT_NE(block, nullptr);
     frontend::FreeSdlBlock(block);
-}
-
-#if !defined(__SANITIZE_ADDRESS__)
-// Where the program's main heap lies now, from the memory map: [begin, end), or zeros.
-std::pair<uintptr_t, uintptr_t> MainHeap() {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.ends_with("[heap]")) {
-            const size_t dash = line.find('-');
-            return {std::stoull(line.substr(0, dash), nullptr, 16), std::stoull(line.substr(dash + 1), nullptr, 16)};
-        }
-    return {0, 0};
-}
-
-// Whether a new thread's first block comes from the main heap.
-bool ThreadBlockInMainHeap() {
-    void* kept = std::malloc(16); // the main heap exists
-    void* block = nullptr;
-    std::thread([&] { block = std::malloc(1000); }).join();
-    const auto [begin, end] = MainHeap();
-    const auto at = reinterpret_cast<uintptr_t>(block);
-    const bool inMain = block && at >= begin && at < end;
-    std::free(block);
-    std::free(kept);
-    return inMain;
-}
-
-#endif
-
-TEST(SdlMemory, ThreadsAllocateFromTheMainHeap) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address checker has an allocator of its own";
-#else
-    // In a process of its own, since a heap that an earlier thread made would be used again;
-    // glibc would give the thread a heap of its own, mapped apart.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            frontend::AllocateFromMainHeapOnly();
-            const bool inMain = ThreadBlockInMainHeap();
-            std::fputs(inMain ? "in the main heap\n" : "outside the main heap\n", stderr);
-            std::exit(inMain ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "in the main heap");
-#endif
 }
 
 } // namespace
