@@ -23,6 +23,14 @@ auto Screenshots(const std::filesystem::path& assets) {
     return [writer = std::make_shared<frontend::ScreenshotWriter>(assets)](
                engine::World& world, const std::filesystem::path& file) { return (*writer)(world, file); };
 }
+// The same for a headless run, whose canvas goes before the report is made.
+void UseScreenshots(app::RunOptions& run, const std::filesystem::path& assets) {
+    auto writer = std::make_shared<frontend::ScreenshotWriter>(assets);
+    run.screenshot = [writer](engine::World& world, const std::filesystem::path& file) {
+        return (*writer)(world, file);
+    };
+    run.beforeReport = [writer] { writer->Release(); };
+}
 // A folder of its own under the system's temporary folder, removed with everything in it
 // when it goes.
 class TempFolder {
@@ -157,7 +165,7 @@ int main(int argc, char** argv) {
         run.assets = assets;
         if (options.dataDir) run.dataDir = *options.dataDir;
         run.seed = options.seed;
-        run.screenshot = Screenshots(assets);
+        UseScreenshots(run, assets);
         if (options.screenshot) run.finalScreenshot = *options.screenshot;
         app::RunResult r = app::RunScriptFile(registry, *options.script, run);
         std::cout << ReportText(r.report) << std::endl;
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
         if (options.dataDir) run.dataDir = *options.dataDir;
         run.seed = options.seed;
         run.scriptName = "--scene " + *options.scene;
-        run.screenshot = Screenshots(assets);
+        UseScreenshots(run, assets);
         app::RunResult r = app::RunScript(registry, script, run);
         if (r.exitCode != 0) {
             std::fprintf(stderr, "brimlow: %s\n", r.error.c_str());

@@ -84,6 +84,7 @@ RunResult Session::Run() {
     auto stop = [&](int code, const std::string& msg) {
         result.exitCode = code;
         result.error = msg;
+        if (options_.beforeReport) options_.beforeReport();
         result.report = Report();
         result.report["error"] = msg;
         return result;
@@ -125,6 +126,7 @@ RunResult Session::Run() {
         std::string err = options_.screenshot(world_, *options_.finalScreenshot);
         if (!err.empty()) return stop(1, options_.scriptName + ": --screenshot: " + err);
     }
+    if (options_.beforeReport) options_.beforeReport();
     result.report = Report();
     return result;
 }

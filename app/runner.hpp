@@ -33,6 +33,10 @@ struct RunOptions {
     std::function<std::string(engine::World&, const std::filesystem::path&)> screenshot;
     // A screenshot taken once the script's last step is done (needs `screenshot`).
     std::optional<std::filesystem::path> finalScreenshot;
+    // Called once when the run ends (after the closing screenshot, or when it stops early),
+    // before the report is made: what drawing held (the textures of the last frame) can
+    // go then, so that it is not held together with the report.
+    std::function<void()> beforeReport;
 };
 
 struct RunResult {

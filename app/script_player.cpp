@@ -310,8 +310,8 @@ void ScriptPlayer::Start(const Json& step) {
     } else if (kind == "snapshot") {
         allow({});
         if (!v.is_string()) throw StepError("snapshot: expected a name");
-        snapshots_[v.get<std::string>()] = {
-            {"time", world_.Time().unscaledTime}, {"frames", frames_}, {"objects", DescribeObjects(world_)}};
+        packedSnapshots_[v.get<std::string>()] = Json::to_msgpack(
+            {{"time", world_.Time().unscaledTime}, {"frames", frames_}, {"objects", DescribeObjects(world_)}});
     } else if (kind == "frame_time") {
         // Changes the length of the frames that follow; 0 runs frames in which no time passes.
         allow({});
@@ -332,6 +332,17 @@ void ScriptPlayer::Start(const Json& step) {
         std::string err = screenshot_(world_, v.get<std::string>());
         if (!err.empty()) throw StepError("screenshot: " + err);
     }
+}
+
+const Json& ScriptPlayer::Snapshots() const {
+    for (auto& [name, packed] : packedSnapshots_) snapshots_[name] = Json::from_msgpack(packed);
+    packedSnapshots_.clear();
+    return snapshots_;
+}
+
+Json ScriptPlayer::TakeSnapshots() {
+    Snapshots();
+    return std::exchange(snapshots_, Json::object());
 }
 
 } // namespace app

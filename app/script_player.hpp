@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -45,9 +47,9 @@ public:
     long Frames() const { return frames_; }
     double FrameTime() const { return frameTime_; }
     // Every snapshot step's record, by name.
-    const Json& Snapshots() const { return snapshots_; }
+    const Json& Snapshots() const;
     // The same, taken out of the player (which then holds none).
-    Json TakeSnapshots() { return std::exchange(snapshots_, Json::object()); }
+    Json TakeSnapshots();
     // The input the player gives the world; the pointer in world units.
     const engine::InputState& Input() const { return input_; }
     engine::Vec3 PointerInWorld() const { return pointer_; }
@@ -88,7 +90,11 @@ private:
     engine::InputState input_;
     engine::Vec3 pointer_{};
     long frames_ = 0;
-    Json snapshots_ = Json::object();
+    // A snapshot describes every object, and as JSON that is hundreds of bytes an object in
+    // small blocks: a snapshot is kept packed (MessagePack) until the snapshots are read,
+    // which unpacks them into `snapshots_`. A packed one is newer than an unpacked one.
+    mutable std::map<std::string, std::vector<std::uint8_t>> packedSnapshots_;
+    mutable Json snapshots_ = Json::object();
     std::string error_;
 };
 

@@ -49,6 +49,8 @@ public:
     explicit ScreenshotWriter(std::filesystem::path assets) : assets_(std::move(assets)) {}
     // Returns an error message, empty when written.
     std::string operator()(engine::World& world, const std::filesystem::path& file);
+    // Lets the canvas and its textures go (a later screenshot makes a new one).
+    void Release() { canvas_.reset(); }
 
 private:
     std::filesystem::path assets_;

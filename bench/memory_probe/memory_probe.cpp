@@ -69,12 +69,17 @@ int main(int argc, char** argv) {
             canvas->Draw(w);
             return std::string();
         };
+        // As brimlow's headless run lets its canvas go before the report is made.
+        uint64_t peak = 0;
+        o.beforeReport = [&] {
+            peak = canvas->Scene().Textures().PeakBytes();
+            canvas.reset();
+        };
         app::RunResult r = app::RunScript(registry, script, o);
         if (r.exitCode != 0) {
             std::fprintf(stderr, "brimlow_memory_probe: %s\n", r.error.c_str());
             return r.exitCode;
         }
-        uint64_t peak = canvas->Scene().Textures().PeakBytes();
         texturePeak = std::max(texturePeak, peak);
         std::printf("script %s peak_rss_kb %ld texture_peak_bytes %llu\n", argv[i], PeakRssKb(),
                     static_cast<unsigned long long>(peak));

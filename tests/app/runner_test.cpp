@@ -232,6 +232,37 @@ TEST(Runner, TheAfterFrameHookSeesEveryFrameOnceItHasRun) {
     for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], 0.02 * static_cast<double>(i + 1), 1e-9) << i;
 }
 
+TEST(Runner, TheBeforeReportHookRunsOnceWhenTheRunEnds) {
+    // Whatever drawing held may go there: every frame and the closing screenshot come before.
+    struct Case {
+        const char* script;
+        bool finalShot;
+        const char* calls;
+    };
+    const Case cases[] = {
+        {R"({"scene": "Demo", "steps": [{"frames": 2}, {"screenshot": "a.png"}]})", true,
+         "frame frame shot shot report"},
+        {R"({"scene": "Demo", "steps": [{"frames": 1}, {"tap": "Nobody"}]})", false, "frame report"},
+        {R"({"scene": "Nowhere"})", false, "report"},
+    };
+    for (const Case& c : cases) {
+        std::string calls;
+        auto note = [&](const char* what) { calls += calls.empty() ? what : std::string(" ") + what; };
+        app::RunOptions o;
+        o.assets = Assets();
+        o.afterFrame = [&](engine::World&) { note("frame"); };
+        o.screenshot = [&](engine::World&, const std::filesystem::path&) {
+            note("shot");
+            return std::string();
+        };
+        if (c.finalShot) o.finalScreenshot = "b.png";
+        o.beforeReport = [&] { note("report"); };
+        app::RunResult r = app::RunScript(Reg(), Json::parse(c.script), o);
+        EXPECT_EQ(calls, c.calls) << c.script;
+        EXPECT_TRUE(r.report.contains("frames")) << c.script;
+    }
+}
+
 TEST(Runner, SeedMakesRunsRepeatable) {
     // The frame clock and the seed are all a run depends on.
     Json script = Json::parse(R"({"scene": "Demo", "seed": 11, "steps": [{"wait": 0.5}]})");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/builtin.hpp"
+#include "runner.hpp"
 #include "script_player.hpp"
 
 using app::Json;
@@ -110,6 +111,31 @@ TEST_F(Player, StepsAfterTheLastFrameStillRun) {
     ASSERT_TRUE(p.Snapshots().contains("end"));
     EXPECT_EQ(p.Snapshots()["end"]["frames"], 2);
     EXPECT_FALSE(p.NextFrame());
+}
+
+TEST_F(Player, SnapshotsReadBackAsTheWorldWasAtTheirStep) {
+    // A name taken again keeps the later record, whether the first was read in between ("a")
+    // or not ("b"), and every value reads back as it was written (the report is made from these).
+    app::ScriptPlayer p = Make(R"([{"frames": 1}, {"snapshot": "a"}, {"frames": 1}, {"snapshot": "b"}, {"frames": 1},
+                 {"snapshot": "a"}, {"snapshot": "b"}])",
+                               0.1);
+    std::string early;
+    while (p.NextFrame()) {
+        if (p.Frames() == 1) early = p.Snapshots().dump();
+        world.Frame(p.FrameTime());
+        p.FrameDone();
+    }
+    EXPECT_NE(early.find("\"frames\":1"), std::string::npos) << early;
+    const std::string now = app::DescribeObjects(world).dump();
+    const Json& all = p.Snapshots();
+    ASSERT_EQ(all.size(), 2u);
+    for (const char* name : {"a", "b"}) {
+        EXPECT_EQ(all[name]["frames"], 3) << name;
+        EXPECT_EQ(all[name]["time"].get<double>(), world.Time().unscaledTime) << name;
+        EXPECT_EQ(all[name]["objects"].dump(), now) << name;
+    }
+    EXPECT_EQ(p.TakeSnapshots().size(), 2u);
+    EXPECT_TRUE(p.Snapshots().empty());
 }
 
 TEST_F(Player, AFailureNamesTheStepAndEndsThePlay) {
