@@ -249,8 +249,9 @@ TEST_F(FrameSkip, InterfaceEventsQueuedAnywhereRunInTheNextPointerStep) {
 }
 
 // A frame with nothing flagged takes a short path. Input to clear at the frame's end sends it
-// the long way, whether it was given between frames or by a handler during the frame, and
-// with or without a pointer held down.
+// the long way, whether it was given between frames or by a handler during the frame, with or
+// without a pointer held down, and with physics steps held off (so the short path is taken)
+// or due every frame.
 TEST_F(FrameSkip, InputOfAFrameIsClearedWhereverItWasGiven) {
     auto* once = world.CreateObject("once").AddComponent<OnceInFrame>();
     InputState key;
@@ -273,25 +274,28 @@ TEST_F(FrameSkip, InputOfAFrameIsClearedWhereverItWasGiven) {
         {"release from a handler", release, true},
         {"key with the pointer held", keyWhileHeld, false},
     };
-    for (const Case& c : cases) {
-        bool keySeen = false;
-        if (c.fromHandler)
-            once->run = [&] { world.SetInput(c.input); };
-        else {
-            world.SetInput(c.input);
-            once->run = [&] { keySeen = world.Input().KeyDown(Key::Escape); };
+    for (double step : {1e9, kFrame / 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE("physics step " + std::to_string(step));
+            world.SetPhysicsStep(step);
+            bool keySeen = false;
+            if (c.fromHandler)
+                once->run = [&] { world.SetInput(c.input); };
+            else {
+                world.SetInput(c.input);
+                once->run = [&] { keySeen = world.Input().KeyDown(Key::Escape); };
+            }
+            RunFrames(1);
+            if (!c.fromHandler) {
+                EXPECT_EQ(keySeen, c.input.KeyDown(Key::Escape)) << c.name;
+            }
+            EXPECT_FALSE(world.Input().KeyDown(Key::Escape)) << c.name;
+            EXPECT_FALSE(world.Input().pressed) << c.name;
+            EXPECT_FALSE(world.Input().released) << c.name;
+            EXPECT_EQ(world.Input().held, c.input.held) << c.name << ": what is held stays";
+            world.SetInput({});
+            RunFrames(1);
         }
-        RunFrames(1);
-        if (!c.fromHandler) {
-            EXPECT_EQ(keySeen, c.input.KeyDown(Key::Escape)) << c.name;
-        }
-        EXPECT_FALSE(world.Input().KeyDown(Key::Escape)) << c.name;
-        EXPECT_FALSE(world.Input().pressed) << c.name;
-        EXPECT_FALSE(world.Input().released) << c.name;
-        EXPECT_EQ(world.Input().held, c.input.held) << c.name << ": what is held stays";
-        world.SetInput({});
-        RunFrames(1);
-    }
 }
 
 // A frame time that is no number, infinite or below zero counts as no time at all; -0 keeps
@@ -319,7 +323,9 @@ TEST_F(FrameSkip, BadFrameTimesMoveNoClock) {
 
 // A delayed call set with no delay by a per-frame handler runs in that frame's task step,
 // on the short path and with a pointer held (which takes the long way to the updates).
+// Physics steps are held off, so that no step sends the frame the long way.
 TEST_F(FrameSkip, ACallSetByAHandlerRunsInTheSameFrame) {
+    world.SetPhysicsStep(1e9);
     auto* once = world.CreateObject("once").AddComponent<OnceInFrame>();
     RunFrames(1);
     for (bool held : {false, true}) {
