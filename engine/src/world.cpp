@@ -51,12 +51,12 @@ void World::SetPhysicsStep(double seconds) {
 
 void World::SetAudioBackend(AudioBackend* backend) {
     audio_ = backend;
-    if (audio_ && audioPaused_) audio_->SetPaused(true);
+    if (audio_ && work_.audioPaused) audio_->SetPaused(true);
 }
 
 void World::SetAudioPaused(bool paused) {
-    if (paused == audioPaused_) return;
-    audioPaused_ = paused;
+    if (paused == work_.audioPaused) return;
+    work_.audioPaused = paused;
     if (audio_) audio_->SetPaused(paused);
 }
 
@@ -87,7 +87,7 @@ void World::Guard(Component& c, const char* what, F&& f) {
 // (destroyed components leave holes, see DestroyDoomed), so its first n entries stay where
 // they are, and the list of runners is only listed again by the outermost pass.
 template <typename F>
-void World::RunHandlers(HandlerList& list, const char* what, F&& handler) {
+inline void World::RunHandlers(HandlerList& list, const char* what, F&& handler) {
     struct Pass {
         int& depth;
         explicit Pass(int& d) : depth(d) { ++depth; }
@@ -95,29 +95,28 @@ void World::RunHandlers(HandlerList& list, const char* what, F&& handler) {
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
     } pass(handlerPasses_);
-    const uint64_t seen = runChanges_;
-    if (list.listedAt != seen) {
+    if (list.listedAt != runChanges_) [[unlikely]] {
         if (handlerPasses_ > 1) {
             RunAll(list, 0, list.all.size(), what, handler);
             return;
         }
-        list.ListRunners(seen);
+        list.ListRunners(runChanges_);
     }
-    // Listed at `seen`, so `all` has not changed since: its size is the one listed.
-    Component* const* const first = list.runners.data();
-    Component* const* at = first;
+    // Listed at runChanges_, so `all` has not changed since: its size is the one listed.
+    // Only the outermost pass lists, so `runners` and listedAt stay as they are meanwhile.
+    const Runner* at = list.runners.data();
     for (;;) {
         try {
-            for (; at < list.stopAt; ++at) handler(**at);
+            for (; at < list.stopAt; ++at) at->call(*at->component);
             break;
         } catch (const std::exception& e) {
-            Component* c = list.all[list.runnerAt[static_cast<size_t>(at - first)]];
+            Component* c = list.all[list.runnerAt[static_cast<size_t>(at - list.runners.data())]];
             ReportFault(c == &hole_ ? nullptr : c, what, e);
             ++at;
         }
     }
-    if (runChanges_ != seen) {
-        const auto j = static_cast<size_t>(at - first);
+    if (runChanges_ != list.listedAt) [[unlikely]] {
+        const auto j = static_cast<size_t>(at - list.runners.data());
         RunAll(list, j == 0 ? 0 : list.runnerAt[j - 1] + 1, list.listedSize, what, handler);
     }
 }
@@ -144,11 +143,15 @@ void World::RunAll(HandlerList& list, size_t from, size_t n, const char* what, F
 void World::HandlerList::ListRunners(uint64_t changes) {
     runners.clear();
     runnerAt.clear();
-    for (size_t i = 0; i < all.size(); ++i)
-        if (all[i]->runs_) {
-            runners.push_back(all[i]);
-            runnerAt.push_back(i);
-        }
+    for (size_t i = 0; i < all.size(); ++i) {
+        Component* c = all[i];
+        if (!c->runs_) continue;
+        // The class's own call fits only a component of exactly that class.
+        HandlerCall call = c->class_->*classCall;
+        if (!call || std::type_index(typeid(*c)) != c->class_->type) call = virtualCall;
+        runners.push_back({c, call});
+        runnerAt.push_back(i);
+    }
     listedAt = changes;
     listedSize = all.size();
     stopAt = runners.data() + runners.size();
@@ -218,7 +221,7 @@ Component& World::Attach(SceneObject& obj, const ClassInfo& cls) {
         if (c.enabled_ && !c.live_ && obj.activeInHierarchy_) {
             SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
-            pendingStart_.push_back(c.Ref());
+            AwaitFirstFrame(c);
         }
     }
     return c;
@@ -235,7 +238,7 @@ void World::Bring(SceneObject& o) {
         if (c.enabled_ && !c.live_ && o.activeInHierarchy_) {
             SetLive(c, true);
             Guard(c, "enabled step", [&] { c.OnEnabled(); });
-            if (!c.started_) pendingStart_.push_back(c.Ref());
+            if (!c.started_) AwaitFirstFrame(c);
         }
     }
 }
@@ -277,7 +280,7 @@ void World::ComponentEnabledChanged(Component& c) {
     if (c.enabled_ && !c.live_) {
         SetLive(c, true);
         Guard(c, "enabled step", [&] { c.OnEnabled(); });
-        if (!c.started_) pendingStart_.push_back(c.Ref());
+        if (!c.started_) AwaitFirstFrame(c);
     } else if (!c.enabled_ && c.live_) {
         SetLive(c, false);
         Guard(c, "disabled step", [&] { c.OnDisabled(); });
@@ -315,7 +318,7 @@ void World::Destroy(SceneObject& obj, double delaySeconds) {
         o->doomed_ = true;
         for (auto* c : o->children_) stack.push_back(c);
     }
-    anyDoomed_ = endWork_ = true;
+    anyDoomed_ = work_.endWork = true;
     ++lookupVersion_;
 }
 
@@ -379,7 +382,7 @@ void World::DestroyDoomed() {
             for (auto* list : {&frameHandlers_, &stepHandlers_})
                 for (auto& c : list->all)
                     if (gone(c)) c = &hole_;
-            handlerHoles_ = endWork_ = true;
+            handlerHoles_ = work_.endWork = true;
         } else {
             std::erase_if(frameHandlers_.all, gone);
             std::erase_if(stepHandlers_.all, gone);
@@ -504,7 +507,7 @@ void World::EndTask(Task& t) {
     if (t.dead) return;
     t.dead = true;
     ++deadTasks_;
-    endWork_ = true;
+    work_.endWork = true;
 }
 
 void World::DropDeadTasks() {
@@ -655,10 +658,10 @@ void World::RunFirstFrameSteps() {
         SetRuns(*c, c->live_);
         Guard(*c, "first-frame step", [&] { c->OnFirstFrame(); });
     }
+    work_.firstFrame = !pendingStart_.empty();
 }
 
 void World::RunPhysicsSteps() {
-    physicsAccumulator_ += clock_.delta;
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;
         RunPhysicsStep();
@@ -800,10 +803,10 @@ void World::DispatchPointer() {
     // Handlers may have moved interface objects; per-frame code reads fresh positions.
     if (following || ranActions) interface_->Layout();
     // Pressed and released end with this frame; what is held, or was queued meanwhile, is left.
-    pointerWork_ = input_.held || !uiActions_.empty();
+    work_.pointer = input_.held || !uiActions_.empty();
 }
 
-void World::RunUpdates() {
+inline void World::RunUpdates() {
     RunHandlers(frameHandlers_, "frame update", [](Component& c) { c.OnFrame(); });
 }
 
@@ -833,7 +836,7 @@ void World::LoadPendingScene() {
 // Each step is tested first, so a frame with nothing to end costs two compares.
 void World::EndFrame() {
     if (clock_.gameTime + kTimeEpsilon >= nextDestroyDue_) DestroyDue();
-    if (endWork_) RunEndWork();
+    if (work_.endWork) RunEndWork();
 }
 
 void World::RunEndWork() {
@@ -841,38 +844,83 @@ void World::RunEndWork() {
     if (handlerHoles_ && handlerPasses_ == 0) DropHandlerHoles();
     if (pendingScene_) LoadPendingScene();
     if (deadTasks_ > 0) DropDeadTasks();
-    endWork_ = anyDoomed_ || handlerHoles_ || pendingScene_ || deadTasks_ > 0;
+    work_.endWork = anyDoomed_ || handlerHoles_ || pendingScene_ || deadTasks_ > 0;
 }
 
+// The short path of a frame: nothing flagged, a finite frame time of at least 0, no
+// physics step due, no task or delayed destroy due and nothing flagged after the per-frame
+// updates. Whatever else comes up goes on through the out-of-line steps below, which run
+// the same frame in the same order.
 void World::Frame(double unscaledSeconds) {
-    if (paused_) {
+    // A finite time of at least +0 is a bit pattern below that of +infinity (-0 and the
+    // others go the long way, which mends them as before).
+    constexpr uint64_t kInfinityBits = std::bit_cast<uint64_t>(std::numeric_limits<double>::infinity());
+    if (work_.Any() || !(std::bit_cast<uint64_t>(unscaledSeconds) < kInfinityBits)) [[unlikely]] {
+        FrameWithWork(unscaledSeconds);
+        return;
+    }
+    AdvanceClock(unscaledSeconds);
+    audioTime_ += unscaledSeconds;
+    physicsAccumulator_ += clock_.delta;
+    if (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) [[unlikely]] {
+        FrameFromPhysics();
+        return;
+    }
+    interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
+    RunUpdates();
+    updatesDone_ = true;
+    if (!(clock_.gameTime < taskDueFrom_) || clock_.gameTime + kTimeEpsilon >= nextDestroyDue_ || work_.Any())
+        [[unlikely]] {
+        FrameFromTasks();
+        return;
+    }
+    interface_->Layout(); // what the front end draws next
+}
+
+void World::FrameWithWork(double unscaledSeconds) {
+    if (work_.paused) {
         input_.pressed = input_.released = false;
         input_.keysDown = 0;
+        work_.input = false;
         return;
     }
     if (!std::isfinite(unscaledSeconds) || unscaledSeconds < 0) unscaledSeconds = 0;
-    ++clock_.frame;
-    clock_.unscaledDelta = unscaledSeconds;
-    clock_.unscaledTime += unscaledSeconds;
-    if (!audioPaused_) audioTime_ += unscaledSeconds;
-    clock_.delta = std::min(unscaledSeconds, Clock::kMaxFrame) * clock_.timeScale;
-    clock_.deltaRead = static_cast<float>(clock_.delta);
-    clock_.gameTime += clock_.delta;
-    updatesDone_ = false;
-
+    AdvanceClock(unscaledSeconds);
+    if (!work_.audioPaused) audioTime_ += unscaledSeconds;
     if (!pendingStart_.empty()) RunFirstFrameSteps();
+    physicsAccumulator_ += clock_.delta;
     RunPhysicsSteps();
-    if (!pointerWork_)
+    FrameFromPointer();
+}
+
+void World::FrameFromPhysics() {
+    RunPhysicsSteps();
+    FrameFromPointer();
+}
+
+void World::FrameFromPointer() {
+    if (!work_.pointer)
         interface_->Layout(); // nothing to route: fresh positions for the per-frame code only
     else
         DispatchPointer();
     RunUpdates();
     updatesDone_ = true;
+    // The end of the short path: a held pointer alone leaves no input to clear.
+    if (!(clock_.gameTime < taskDueFrom_) || clock_.gameTime + kTimeEpsilon >= nextDestroyDue_ || work_.endWork ||
+        work_.input) {
+        FrameFromTasks();
+        return;
+    }
+    interface_->Layout(); // what the front end draws next
+}
+
+void World::FrameFromTasks() {
     if (!(clock_.gameTime < taskDueFrom_)) RunTasks(); // also with a clock that is no number
     EndFrame();
     interface_->Layout(); // what the front end draws next
     input_.pressed = input_.released = false;
     input_.keysDown = 0;
+    work_.input = false;
 }
 
 // ---------------------------------------------------------------- scenes

@@ -201,6 +201,39 @@ TEST(HandlerFlags, EveryWayOfHavingAHandlerIsSeen) {
     EXPECT_EQ(hidden->frames, 3);
 }
 
+// A class's own handler is called without the virtual look-up only on components of exactly
+// that class: one whose class information makes another (here a subclass) still gets the
+// handlers of what was made.
+struct Twice : FrameCounter {
+    int steps = 0;
+    void OnFrame() override { frames += 2; }
+    void OnPhysicsStep() override { steps += 2; }
+};
+struct Counts : FrameCounter {
+    int steps = 0;
+    void OnPhysicsStep() override { ++steps; }
+};
+
+TEST(HandlerFlags, HandlersGoToTheClassOfWhatWasMade) {
+    ComponentRegistry reg;
+    const ClassInfo& counts = reg.Add<Counts>("Counts");
+    ASSERT_NE(counts.frameCall, nullptr);
+    ASSERT_NE(counts.stepCall, nullptr);
+    ClassInfo madeAsTwice = counts; // the calls of Counts, but it makes a Twice
+    madeAsTwice.make = [] { return std::make_unique<Twice>(); };
+
+    World world{reg, WorldConfig{}};
+    world.SetPhysicsStep(1.0 / 60.0);
+    SceneObject& o = world.CreateObject("o");
+    auto* plain = o.AddComponent<Counts>();
+    auto& twice = dynamic_cast<Twice&>(world.Attach(o, madeAsTwice));
+    for (int i = 0; i < 3; ++i) world.Frame(1.0 / 60.0);
+    EXPECT_EQ(plain->frames, 3);
+    EXPECT_EQ(plain->steps, 3);
+    EXPECT_EQ(twice.frames, 6) << "a Twice was given the per-frame handler of Counts";
+    EXPECT_EQ(twice.steps, 6) << "a Twice was given the per-step handler of Counts";
+}
+
 TEST_F(FrameOrder, StepPhysicsNowStepsAndTellsContactsWithoutPerStepHandlers) {
     Recorder& a = Make("a");
     Recorder& b = Make("b");

@@ -248,4 +248,96 @@ TEST_F(FrameSkip, InterfaceEventsQueuedAnywhereRunInTheNextPointerStep) {
     EXPECT_EQ(ran.size(), 3u);
 }
 
+// A frame with nothing flagged takes a short path. Input to clear at the frame's end sends it
+// the long way, whether it was given between frames or by a handler during the frame, with or
+// without a pointer held down, and with physics steps held off (so the short path is taken)
+// or due every frame.
+TEST_F(FrameSkip, InputOfAFrameIsClearedWhereverItWasGiven) {
+    auto* once = world.CreateObject("once").AddComponent<OnceInFrame>();
+    InputState key;
+    key.keysDown = key.keysHeld = InputState::Bit(Key::Escape);
+    InputState press;
+    press.pressed = press.held = true;
+    InputState release;
+    release.released = true;
+    InputState keyWhileHeld = key;
+    keyWhileHeld.held = true;
+    struct Case {
+        const char* name;
+        InputState input;
+        bool fromHandler;
+    };
+    const Case cases[] = {
+        {"key between frames", key, false},
+        {"key from a handler", key, true},
+        {"press from a handler", press, true},
+        {"release from a handler", release, true},
+        {"key with the pointer held", keyWhileHeld, false},
+    };
+    for (double step : {1e9, kFrame / 2})
+        for (const Case& c : cases) {
+            SCOPED_TRACE("physics step " + std::to_string(step));
+            world.SetPhysicsStep(step);
+            bool keySeen = false;
+            if (c.fromHandler)
+                once->run = [&] { world.SetInput(c.input); };
+            else {
+                world.SetInput(c.input);
+                once->run = [&] { keySeen = world.Input().KeyDown(Key::Escape); };
+            }
+            RunFrames(1);
+            if (!c.fromHandler) {
+                EXPECT_EQ(keySeen, c.input.KeyDown(Key::Escape)) << c.name;
+            }
+            EXPECT_FALSE(world.Input().KeyDown(Key::Escape)) << c.name;
+            EXPECT_FALSE(world.Input().pressed) << c.name;
+            EXPECT_FALSE(world.Input().released) << c.name;
+            EXPECT_EQ(world.Input().held, c.input.held) << c.name << ": what is held stays";
+            world.SetInput({});
+            RunFrames(1);
+        }
+}
+
+// A frame time that is no number, infinite or below zero counts as no time at all; -0 keeps
+// the clocks where they are too. The next good frame time moves them as usual.
+TEST_F(FrameSkip, BadFrameTimesMoveNoClock) {
+    RunFrames(1);
+    const double bad[] = {-0.0,
+                          -1.0,
+                          -1e-300,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::max()}; // the largest finite time last
+    for (double t : bad) {
+        const Clock before = world.Time();
+        const double audio = world.AudioTime();
+        world.Frame(t);
+        const bool huge = t == std::numeric_limits<double>::max(); // finite: capped, as any long frame
+        EXPECT_EQ(world.Time().frame, before.frame + 1) << t;
+        EXPECT_EQ(world.Time().unscaledTime, huge ? before.unscaledTime + t : before.unscaledTime) << t;
+        EXPECT_EQ(world.Time().delta, huge ? Clock::kMaxFrame : 0.0) << t;
+        EXPECT_EQ(world.AudioTime(), huge ? audio + t : audio) << t;
+    }
+}
+
+// A delayed call set with no delay by a per-frame handler runs in that frame's task step,
+// on the short path and with a pointer held (which takes the long way to the updates).
+// Physics steps are held off, so that no step sends the frame the long way.
+TEST_F(FrameSkip, ACallSetByAHandlerRunsInTheSameFrame) {
+    world.SetPhysicsStep(1e9);
+    auto* once = world.CreateObject("once").AddComponent<OnceInFrame>();
+    RunFrames(1);
+    for (bool held : {false, true}) {
+        InputState input;
+        input.held = held;
+        world.SetInput(input);
+        RunFrames(1);
+        timer->trace.clear();
+        once->run = [&] { timer->CallLater("Tick", 0); };
+        RunFrames(1);
+        EXPECT_EQ(timer->trace, Trace{"tick@" + std::to_string(timer->frame)}) << (held ? "held" : "not held");
+    }
+}
+
 } // namespace

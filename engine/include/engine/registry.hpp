@@ -227,6 +227,9 @@ struct MethodInfo {
     std::function<void(Component&, const MethodArg&)> call;
 };
 
+// A per-frame or per-physics-step handler called on a component of a known class.
+using HandlerCall = void (*)(Component&);
+
 struct ClassInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -242,6 +245,11 @@ struct ClassInfo {
     bool hasContacts = true;
     // Whether it has a trigger stay handler: stays, told every step, go only to these.
     bool hasTriggerStay = true;
+    // The class's own per-frame and per-physics-step handlers called without the virtual
+    // look-up, for components made by `make` (of exactly this class); null when the handler
+    // cannot be named from here, and the world then calls it the virtual way.
+    HandlerCall frameCall = nullptr;
+    HandlerCall stepCall = nullptr;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;
@@ -366,6 +374,23 @@ constexpr bool OverridesContacts() {
     return enter || stay || exit || collision;
 }
 
+// The handler calls ClassInfo keeps: T's own handler, named so the call needs no virtual
+// look-up (a handler it cannot name from here, or of a class that cannot be made, gets none).
+template <typename T>
+constexpr HandlerCall FrameCallOf() {
+    if constexpr (!std::is_abstract_v<T> && requires(T & t) { t.T::OnFrame(); })
+        return [](Component& c) { static_cast<T&>(c).T::OnFrame(); };
+    else
+        return nullptr;
+}
+template <typename T>
+constexpr HandlerCall StepCallOf() {
+    if constexpr (!std::is_abstract_v<T> && requires(T & t) { t.T::OnPhysicsStep(); })
+        return [](Component& c) { static_cast<T&>(c).T::OnPhysicsStep(); };
+    else
+        return nullptr;
+}
+
 class ComponentRegistry {
 public:
     template <typename T>
@@ -379,6 +404,8 @@ public:
         info->hasPhysicsStep = OverridesPhysicsStep<T>();
         info->hasContacts = OverridesContacts<T>();
         info->hasTriggerStay = OverridesTriggerStay<T>();
+        info->frameCall = FrameCallOf<T>();
+        info->stepCall = StepCallOf<T>();
         if constexpr (std::is_default_constructible_v<T>) info->make = [] { return std::make_unique<T>(); };
         ClassBuilder<T> builder(*info, *this);
         if constexpr (Describable<T>) T::Describe(builder);

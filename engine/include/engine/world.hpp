@@ -2,6 +2,7 @@
 // The world: owns the scene objects and runs one frame in the fixed order of
 // ARCHITECTURE.md (input, first-frame steps, physics steps, pointer events, per-frame
 // updates, routines and delayed calls, end of frame). It knows nothing of the game.
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -53,7 +54,8 @@ public:
     // ---- the frame ----
     void SetInput(const InputState& input) {
         input_ = input;
-        pointerWork_ = !uiActions_.empty() || input.pressed || input.held || input.released;
+        work_.pointer = !uiActions_.empty() || input.pressed || input.held || input.released;
+        work_.input = input.pressed || input.released || input.keysDown != 0;
     }
     const InputState& Input() const { return input_; }
     // Runs one frame of `unscaledSeconds` with the input set before.
@@ -73,8 +75,8 @@ public:
     // Holds the whole world still (the window lost focus, the app went to the background):
     // while paused a frame runs nothing and moves no clock, and its input is dropped.
     // The game's own time scale is left as it is.
-    void SetPaused(bool paused) { paused_ = paused; }
-    bool Paused() const { return paused_; }
+    void SetPaused(bool paused) { work_.paused = paused; }
+    bool Paused() const { return work_.paused; }
     void SetPhysicsStep(double seconds);
     PhysicsWorld& Physics() { return *physics_; }
     // One fixed physics step outside a frame, for tools and benchmarks: the physics world
@@ -94,7 +96,7 @@ public:
     // Holds all sound while the window is away (focus lost): the back end pauses every
     // voice and the audio clock stands still, so each source goes on where it stopped.
     void SetAudioPaused(bool paused);
-    bool AudioPaused() const { return audioPaused_; }
+    bool AudioPaused() const { return work_.audioPaused; }
     // The clock audio sources follow: the unscaled frame times, summed while sound is not
     // held. The time scale does not touch it.
     double AudioTime() const { return audioTime_; }
@@ -115,7 +117,7 @@ public:
     // before the pointer itself is handled.
     void QueueInterfaceAction(std::function<void()> action) {
         uiActions_.push_back(std::move(action));
-        pointerWork_ = true;
+        work_.pointer = true;
     }
 
     // ---- objects ----
@@ -157,7 +159,7 @@ public:
     // Replaces the current scene at the end of this frame.
     void LoadScene(std::string name) {
         pendingScene_ = std::move(name);
-        endWork_ = true;
+        work_.endWork = true;
     }
     // Replaces the current scene at once (start-up, tests). Throws SceneError.
     void LoadSceneNow(const std::string& name);
@@ -241,8 +243,30 @@ private:
         if (!(from >= taskDueFrom_)) taskDueFrom_ = std::isnan(from) ? -kNever : from;
     }
 
-    // Frame phases.
-    void RunFirstFrameSteps();
+    // Frame phases. A frame with nothing flagged in work_ takes Frame's short path; the
+    // others, and the rare steps of any frame, go through these out of line.
+    [[gnu::noinline]] void FrameWithWork(double unscaledSeconds);
+    [[gnu::noinline]] void FrameFromPhysics();
+    void FrameFromPointer();
+    [[gnu::noinline]] void FrameFromTasks();
+    // Moves the clocks but the audio clock on by one frame of `unscaledSeconds`, a finite
+    // time of at least 0.
+    void AdvanceClock(double unscaledSeconds) {
+        ++clock_.frame;
+        clock_.unscaledDelta = unscaledSeconds;
+        clock_.unscaledTime += unscaledSeconds;
+        clock_.delta = std::min(unscaledSeconds, Clock::kMaxFrame) * clock_.timeScale;
+        clock_.deltaRead = static_cast<float>(clock_.delta);
+        clock_.gameTime += clock_.delta;
+        updatesDone_ = false;
+    }
+    // Lists a component whose first-frame step is still to run.
+    void AwaitFirstFrame(Component& c) {
+        pendingStart_.push_back(c.Ref());
+        work_.firstFrame = true;
+    }
+    [[gnu::noinline]] void RunFirstFrameSteps();
+    // The physics steps the accumulator, with this frame's time added, holds.
     void RunPhysicsSteps();
     [[gnu::noinline]] void RunPhysicsStep();
     size_t StepAndTellContacts();
@@ -254,9 +278,9 @@ private:
     [[gnu::noinline]] bool RunInterfaceActions();
     [[gnu::noinline]] void PressPointer();
     [[gnu::noinline]] void ReleasePointer();
-    void RunUpdates();
+    [[gnu::always_inline]] inline void RunUpdates();
     void EndFrame();
-    // The steps of the end of a frame that endWork_ stands for; sets it again from what is left.
+    // The steps of the end of a frame that work_.endWork stands for; sets it again from what is left.
     [[gnu::noinline]] void RunEndWork();
     // The parts of the end of a frame, each run only when it has work.
     [[gnu::noinline]] void DestroyDue();
@@ -270,21 +294,31 @@ private:
     // The components of the classes with one kind of handler, in creation order, and the
     // ones among them whose handler runs now (live and started), listed again on the first
     // pass after a change to any of them.
+    struct Runner {
+        Component* component;
+        HandlerCall call;
+    };
     struct HandlerList {
+        // Which of ClassInfo's handler calls this list makes, and the virtual call of the
+        // same handler for components the class's own call does not fit.
+        HandlerList(HandlerCall ClassInfo::*ownCall, HandlerCall anyCall) : classCall(ownCall), virtualCall(anyCall) {}
+        HandlerCall ClassInfo::*classCall;
+        HandlerCall virtualCall;
         std::vector<Component*> all; // holes (see hole_) while a pass runs, never moved
-        std::vector<Component*> runners;
+        std::vector<Runner> runners;
         std::vector<size_t> runnerAt; // each runner's index in `all`
         uint64_t listedAt = 0;        // the value of runChanges_ `runners` was listed at
         size_t listedSize = 0;        // the size of `all` then
         // Where a pass stops calling runners: past the last one, moved back to the first by
         // any change to which handlers run, so the pass loop has one bound to test and
         // stops at the change.
-        Component* const* stopAt = nullptr;
-        void ListRunners(uint64_t changes);
+        const Runner* stopAt = nullptr;
+        [[gnu::noinline]] void ListRunners(uint64_t changes);
     };
-    // Runs `handler` on the live, started components of `list`, reporting faults as Guard does.
+    // Runs the handler of `list` on its live, started components, reporting faults as Guard
+    // does; `handler` makes the same call where the whole list is walked.
     template <typename F>
-    void RunHandlers(HandlerList& list, const char* what, F&& handler);
+    [[gnu::always_inline]] inline void RunHandlers(HandlerList& list, const char* what, F&& handler);
     template <typename F>
     void RunAll(HandlerList& list, size_t from, size_t n, const char* what, F& handler);
     // Sets a component live or not, keeping its runs_ flag (live and started) with it.
@@ -321,15 +355,26 @@ private:
     InputState input_;
     std::function<bool(Vec2)> uiHitTest_;
     std::vector<std::function<void()>> uiActions_;
-    // The pointer step has something to route: a queued event, or a pointer pressed, held or
-    // released. Set with each of them, and from what is left after each routing.
-    bool pointerWork_ = false;
+    // What keeps a frame off its short path, a flag each, tested together as one word.
+    struct FrameWork {
+        bool paused = false;
+        bool audioPaused = false;
+        bool firstFrame = false; // pendingStart_ lists components
+        // The pointer step has something to route: a queued event, or a pointer pressed,
+        // held or released. Set with each of them, and from what is left after each routing.
+        bool pointer = false;
+        bool input = false; // a press, release or key of this frame to clear at its end
+        // One of the rarer end-of-frame steps may have work (doomed objects, handler holes, a
+        // scene to load, ended tasks): set with each of them, so a frame without tests one flag.
+        bool endWork = false;
+        bool unused[2] = {};
+        bool Any() const { return std::bit_cast<uint64_t>(*this) != 0; }
+    };
+    FrameWork work_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InterfaceDispatcher> interface_;
     double physicsAccumulator_ = 0;
-    bool paused_ = false;
     AudioBackend* audio_ = nullptr;
-    bool audioPaused_ = false;
     double audioTime_ = 0;
 
     ObjectSlots slots_;
@@ -341,8 +386,8 @@ private:
     std::vector<std::unique_ptr<SceneDefinition>> templateDefs_;
     std::vector<Component*> components_; // creation order; null once destroyed
     // The components of classes with a per-frame or per-physics-step handler, in creation order.
-    HandlerList frameHandlers_;
-    HandlerList stepHandlers_;
+    HandlerList frameHandlers_{&ClassInfo::frameCall, [](Component& c) { c.OnFrame(); }};
+    HandlerList stepHandlers_{&ClassInfo::stepCall, [](Component& c) { c.OnPhysicsStep(); }};
     // Grows with every change to which listed components' handlers run: one turned on or
     // off, listed, or destroyed. A pass that sees it grow goes on through the whole list.
     uint64_t runChanges_ = 1;
@@ -365,9 +410,6 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     double nextDestroyDue_ = kNever; // the earliest due of delayedDestroy_, infinity when empty
     bool anyDoomed_ = false;
-    // One of the rarer end-of-frame steps may have work (doomed objects, handler holes, a
-    // scene to load, ended tasks): set with each of them, so a frame without tests one flag.
-    bool endWork_ = false;
     ObjRef pressed_;
     // Grows with every change that can change what MainCamera finds: objects made or
     // destroyed, activity, tags, components added, enabled or disabled.
