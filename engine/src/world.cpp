@@ -661,6 +661,14 @@ void World::RunFirstFrameSteps() {
     work_.firstFrame = !pendingStart_.empty();
 }
 
+void World::SetTimeScale(double scale) {
+    if (!std::isfinite(scale)) {
+        log_.Warn("time scale " + std::to_string(scale) + " refused: it must be a finite number");
+        return;
+    }
+    clock_.timeScale = scale < 0 ? 0 : scale;
+}
+
 void World::RunPhysicsSteps() {
     while (physicsAccumulator_ + kTimeEpsilon >= clock_.fixedDelta) {
         physicsAccumulator_ -= clock_.fixedDelta;

@@ -1,6 +1,8 @@
 // The world's pause: nothing runs and no clock moves while the window is away.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "test_support.hpp"
 
 using namespace engine;
@@ -54,6 +56,30 @@ TEST_F(PauseTest, InputGivenWhilePausedIsDropped) {
     EXPECT_FALSE(world.Input().pressed);
     EXPECT_FALSE(world.Input().KeyDown(Key::Escape));
     EXPECT_TRUE(world.Input().held); // what is held stays held until let go
+}
+
+} // namespace
+
+namespace {
+
+// A scale of no number or an infinite one would make a frame time that never finishes its
+// physics steps: it is refused, told, and time goes on at the scale set before.
+TEST_F(PauseTest, ATimeScaleThatIsNoFiniteNumberIsRefused) {
+    world.Log().SetEcho(false);
+    world.SetTimeScale(0.5);
+    const double bad[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN()};
+    for (double scale : bad) {
+        world.Log().Clear();
+        world.SetTimeScale(scale);
+        EXPECT_EQ(world.Time().timeScale, 0.5) << scale;
+        EXPECT_EQ(world.Log().Warnings().size(), 1u) << scale;
+        const double before = world.Time().gameTime;
+        world.Frame(kFrame);
+        EXPECT_DOUBLE_EQ(world.Time().gameTime - before, 0.5 * kFrame) << scale;
+    }
+    world.SetTimeScale(-2); // a negative scale still stops time, as before
+    EXPECT_EQ(world.Time().timeScale, 0.0);
 }
 
 } // namespace

@@ -71,7 +71,9 @@ public:
     void SetPlatform(Platform* platform) { platform_ = platform ? platform : &nullPlatform_; }
     Random& Rng() { return random_; }
     const Clock& Time() const { return clock_; }
-    void SetTimeScale(double scale) { clock_.timeScale = scale < 0 ? 0 : scale; }
+    // A negative scale stops time; a scale of no number or an infinite one is refused and the
+    // scale stays as it was (an infinite frame time would never finish its physics steps).
+    void SetTimeScale(double scale);
     // Holds the whole world still (the window lost focus, the app went to the background):
     // while paused a frame runs nothing and moves no clock, and its input is dropped.
     // The game's own time scale is left as it is.
