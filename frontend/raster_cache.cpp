@@ -177,13 +177,15 @@ SDL_Surface* RasterCache::Read(std::string_view svg, uint64_t hash, int width, i
 
 bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int height, const Place& place,
                            bool* opaque) {
-    // Without the rasteriser there is no telling whose rasters these are.
-    if (RasteriserVersion() == 0) return false;
+    // Whose rasters these are is known once the rasteriser's library has opened, which may
+    // still be going on at the first frame: the file is read meanwhile and its rasteriser
+    // checked last. Without the rasteriser there is no telling, and nothing is told.
     const std::filesystem::path file = FileOf(hash, width, height);
     // Plain reads: the header, then the pixels in one go straight where they belong.
     FileHandle in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) return false; // not rasterised at this size yet
     auto reject = [&](const char* why) {
+        if (RasteriserVersion() == 0) return false;
         Note(file.string() + ": " + why + " raster cache file; the picture is rasterised again");
         return false;
     };
@@ -196,14 +198,18 @@ bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int h
         h.height > kLargestSide || (h.flags & ~(kAlphaKnown | kOpaque | kBgra)) != 0 ||
         ((h.flags & kBgra) && (h.flags & (kAlphaKnown | kOpaque)) != (kAlphaKnown | kOpaque)))
         return reject("damaged");
-    const Header want = HeaderOf(svg, hash, width, 1);
-    if (h.version != want.version || h.rasteriser != want.rasteriser || h.width != want.width ||
-        h.length != want.length || h.hash != want.hash || (height > 0 && h.height != static_cast<uint32_t>(height)))
+    if (h.version != kVersion || h.width != static_cast<uint32_t>(width) || h.length != svg.size() || h.hash != hash ||
+        (height > 0 && h.height != static_cast<uint32_t>(height)))
         return reject("mismatched");
+    // The rasteriser is checked last, but a file of another one is still told as mismatched.
+    auto rejectWhole = [&](const char* why) {
+        const uint32_t rasteriser = RasteriserVersion();
+        return reject(rasteriser != 0 && h.rasteriser != rasteriser ? "mismatched" : why);
+    };
     const uint64_t rowBytes = RowBytes(h.width);
     const uint64_t pixels = rowBytes * h.height;
-    if (size < sizeof h + pixels) return reject("cut short");
-    if (size > sizeof h + pixels) return reject("damaged");
+    if (size < sizeof h + pixels) return rejectWhole("cut short");
+    if (size > sizeof h + pixels) return rejectWhole("damaged");
     const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
     int pitch = 0;
     void* to = place(w, ht, (h.flags & kBgra) ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32, pitch);
@@ -216,7 +222,9 @@ bool RasterCache::ReadInto(std::string_view svg, uint64_t hash, int width, int h
         for (uint32_t y = 0; y < h.height && whole; ++y, row += pitch)
             whole = ReadAt(in.fd, row, rowBytes, sizeof h + rowBytes * y);
     }
-    if (!whole) return reject("cut short");
+    if (!whole) return rejectWhole("cut short");
+    if (const uint32_t rasteriser = RasteriserVersion(); rasteriser == 0 || h.rasteriser != rasteriser)
+        return reject("mismatched"); // told only when there is a rasteriser
     if (opaque) *opaque = (h.flags & kAlphaKnown) ? (h.flags & kOpaque) != 0 : OpaqueRows(to, pitch, w, ht);
     // Used now: the files used longest ago go first when the folder grows too large.
     ::futimens(in.fd, nullptr);

@@ -202,6 +202,7 @@ TEST_F(RasterDisk, DamagedTruncatedOrMismatchedFilesAreIgnoredToldOnceAndReplace
     struct Case {
         const char* what;
         std::string bytes;
+        const char* told = nullptr; // the word the note has, where it matters
     };
     auto patched = [&](size_t at, char c) {
         std::string b = good;
@@ -218,6 +219,10 @@ TEST_F(RasterDisk, DamagedTruncatedOrMismatchedFilesAreIgnoredToldOnceAndReplace
         {"another version", patched(4, 9)},
         {"another width", patched(8, static_cast<char>(good[8] + 1))},
         {"another height", patched(12, static_cast<char>(good[12] + 1))},
+        // The rasteriser is checked after the pixels are read: still caught, and told as such.
+        {"another rasteriser", patched(16, static_cast<char>(good[16] + 1)), "mismatched"},
+        {"another rasteriser, cut short", patched(16, static_cast<char>(good[16] + 1)).substr(0, good.size() - 1),
+         "mismatched"},
         {"another length", patched(24, static_cast<char>(good[24] + 1))},
         {"another hash", patched(32, static_cast<char>(good[32] ^ 0x40))},
         {"not a raster", "<svg/>"},
@@ -231,6 +236,9 @@ TEST_F(RasterDisk, DamagedTruncatedOrMismatchedFilesAreIgnoredToldOnceAndReplace
             EXPECT_EQ(s.cache.Rasterised(), 1u);
             ASSERT_EQ(s.log.Warnings().size(), 1u);
             EXPECT_NE(s.log.Warnings()[0].find(file.string()), std::string::npos) << s.log.Warnings()[0];
+            if (c.told) {
+                EXPECT_NE(s.log.Warnings()[0].find(c.told), std::string::npos) << s.log.Warnings()[0];
+            }
         }
         EXPECT_EQ(Bytes(file), good);
         EXPECT_EQ(Files().size(), 1u);
