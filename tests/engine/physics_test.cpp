@@ -747,6 +747,29 @@ TEST(SleepingBodies, SeeTriggersTheGameBringsOntoThemAndTakesAway) {
     }
 }
 
+// A 10 m floor (a plain collider when static, else a body of that type) and a dynamic box
+// standing on it, left a second of steps to settle.
+struct Standing {
+    SceneObject& floor;
+    SceneObject& box;
+};
+Standing BoxOnFloor(Lab& lab, BodyType support) {
+    SceneObject& floor = lab.world.CreateObject("floor");
+    floor.SetActive(false);
+    floor.SetPosition({0, -0.5f, 0});
+    floor.AddComponent<BoxCollider>()->size = {10, 1};
+    if (support != BodyType::Static) floor.AddComponent<RigidBody>()->bodyType = support;
+    floor.SetActive(true);
+    SceneObject& box = lab.world.CreateObject("box");
+    box.SetActive(false);
+    box.SetPosition({0, 0.5f, 0});
+    box.AddComponent<BoxCollider>();
+    box.AddComponent<RigidBody>();
+    box.SetActive(true);
+    lab.Step(60);
+    return {floor, box};
+}
+
 TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
     struct Case {
         const char* what;
@@ -784,19 +807,7 @@ TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
     };
     for (const Case& c : cases) {
         Lab lab;
-        SceneObject& floor = lab.world.CreateObject("floor");
-        floor.SetActive(false);
-        floor.SetPosition({0, -0.5f, 0});
-        floor.AddComponent<BoxCollider>()->size = {10, 1};
-        if (c.support != BodyType::Static) floor.AddComponent<RigidBody>()->bodyType = c.support;
-        floor.SetActive(true);
-        SceneObject& box = lab.world.CreateObject("box");
-        box.SetActive(false);
-        box.SetPosition({0, 0.5f, 0});
-        box.AddComponent<BoxCollider>();
-        box.AddComponent<RigidBody>();
-        box.SetActive(true);
-        lab.Step(60);
+        auto [floor, box] = BoxOnFloor(lab, c.support);
         ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
         float rest = box.Position().y;
         ASSERT_NEAR(rest, 0.5f, 0.05f) << c.what << ": resting on the floor";
@@ -842,18 +853,7 @@ TEST(SleepingBodies, MoveAgainWhenTheGameWakesOneOfThem) {
     };
     for (const Case& c : cases) {
         Lab lab;
-        SceneObject& floor = lab.world.CreateObject("floor");
-        floor.SetActive(false);
-        floor.SetPosition({0, -0.5f, 0});
-        floor.AddComponent<BoxCollider>()->size = {10, 1};
-        floor.SetActive(true);
-        SceneObject& box = lab.world.CreateObject("box");
-        box.SetActive(false);
-        box.SetPosition({0, 0.5f, 0});
-        box.AddComponent<BoxCollider>();
-        box.AddComponent<RigidBody>();
-        box.SetActive(true);
-        lab.Step(60);
+        SceneObject& box = BoxOnFloor(lab, BodyType::Static).box;
         ASSERT_TRUE(AllAsleep(lab.world)) << c.what;
         lab.Step(5); // steps in which nothing is awake
         c.wake(lab.world, box);
