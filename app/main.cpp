@@ -18,17 +18,14 @@
 #include "window_app.hpp"
 
 namespace {
-// The runner's screenshot step: one off-screen canvas for the whole run.
-auto Screenshots(const std::filesystem::path& assets) {
-    return [writer = std::make_shared<frontend::ScreenshotWriter>(assets)](
-               engine::World& world, const std::filesystem::path& file) { return (*writer)(world, file); };
+// The runner's screenshot step: one off-screen canvas, `writer`'s, for the whole run.
+auto Screenshots(const std::shared_ptr<frontend::ScreenshotWriter>& writer) {
+    return [writer](engine::World& world, const std::filesystem::path& file) { return (*writer)(world, file); };
 }
 // The same for a headless run, whose canvas goes before the report is made.
 void UseScreenshots(app::RunOptions& run, const std::filesystem::path& assets) {
     auto writer = std::make_shared<frontend::ScreenshotWriter>(assets);
-    run.screenshot = [writer](engine::World& world, const std::filesystem::path& file) {
-        return (*writer)(world, file);
-    };
+    run.screenshot = Screenshots(writer);
     run.beforeReport = [writer] { writer->Release(); };
 }
 // A folder of its own under the system's temporary folder, removed with everything in it
@@ -80,7 +77,7 @@ int Demo(const engine::ComponentRegistry& registry, const app::Options& options,
     app::Autoplay::Options play;
     play.once = options.once;
     play.seed = options.seed;
-    play.screenshot = Screenshots(assets);
+    play.screenshot = Screenshots(std::make_shared<frontend::ScreenshotWriter>(assets));
     play.onStart = [](const app::Script& s) {
         std::printf("autoplay: %s\n", s.name.c_str());
         std::fflush(stdout);

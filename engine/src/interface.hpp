@@ -43,36 +43,36 @@ struct Placement {
 };
 static_assert(sizeof(Placement) == 8 * sizeof(float) && std::is_trivially_copyable_v<Placement>);
 
+// Component by component.
+inline Vec2 Mul(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
+
 // The pivot of `rect` in layout pixels.
 inline Vec2 PivotPoint(const UiRect& rect, const Placement& placed) {
-    const Vec2 size = placed.rect.Size(), pivot = rect.Pivot();
-    return placed.rect.min + Vec2{size.x * pivot.x, size.y * pivot.y};
+    return placed.rect.min + Mul(placed.rect.Size(), rect.Pivot());
 }
 
 // The rectangle of `r` in layout pixels inside its parent's rectangle, and where its
 // pivot lies (before any scale).
 inline UiRect::Rect PlaceRect(const UiRect& r, const UiRect::Rect& parent, Vec2& pivotAt) {
-    auto mul = [](Vec2 a, Vec2 b) { return Vec2{a.x * b.x, a.y * b.y}; };
     const Vec2 size = parent.Size();
     const Vec2 pivot = r.Pivot();
-    const Vec2 amin = parent.min + mul(size, r.AnchorMin());
-    const Vec2 amax = parent.min + mul(size, r.AnchorMax());
+    const Vec2 amin = parent.min + Mul(size, r.AnchorMin());
+    const Vec2 amax = parent.min + Mul(size, r.AnchorMax());
     const Vec2 span = amax - amin;
     const Vec2 own = span + r.SizeDelta();
-    pivotAt = amin + mul(span, pivot) + r.AnchoredPosition();
-    return {pivotAt - mul(own, pivot), pivotAt + mul(own, Vec2{1 - pivot.x, 1 - pivot.y})};
+    pivotAt = amin + Mul(span, pivot) + r.AnchoredPosition();
+    return {pivotAt - Mul(own, pivot), pivotAt + Mul(own, Vec2{1 - pivot.x, 1 - pivot.y})};
 }
 
 // The placement of a rectangle `rect` with its pivot at `pivotAt`, scaled by the object's
 // local scale `ls` about the pivot, inside its parent's placement:
 // screen = parent(pivot + s * (p - pivot)).
 inline Placement ScaleAbout(const UiRect::Rect& rect, Vec2 pivotAt, Vec3 ls, const Placement& parent) {
-    auto mul = [](Vec2 a, Vec2 b) { return Vec2{a.x * b.x, a.y * b.y}; };
     const Vec2 s{ls.x, ls.y};
     Placement out;
     out.rect = rect;
-    out.scale = mul(parent.scale, s);
-    out.offset = parent.offset + mul(mul(parent.scale, pivotAt), Vec2{1 - s.x, 1 - s.y});
+    out.scale = Mul(parent.scale, s);
+    out.offset = parent.offset + Mul(Mul(parent.scale, pivotAt), Vec2{1 - s.x, 1 - s.y});
     return out;
 }
 
