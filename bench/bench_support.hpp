@@ -1,7 +1,10 @@
 #pragma once
 // Shared pieces of the engine benchmarks: the handler bodies that both a case and its
-// baseline run.
+// baseline run, and the fixed iteration count that instruction counts need.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "engine/math.hpp"
 
@@ -20,6 +23,13 @@ inline void MoveStep(engine::Vec3& pos, engine::Vec3& vel, float dt) {
 inline void AccumulateStep(float& value, float& total, float target, float dt) {
     value += (target - value) * std::min(1.0f, 4.0f * dt);
     total += value * dt;
+}
+
+// BENCH_ITERATIONS fixes the iterations of a case, so that an instruction count (valgrind's
+// callgrind) over a known number of them can be compared between ours and the baseline.
+// Given to a case's Apply().
+inline void Fixed(benchmark::internal::Benchmark* b) {
+    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
 }
 
 } // namespace bench

@@ -165,8 +165,8 @@ void Frame200_baseline(benchmark::State& state) {
     SetFrameCounters(state);
 }
 
-BENCHMARK(Frame200_ours)->Name("Frame200/ours");
-BENCHMARK(Frame200_baseline)->Name("Frame200/baseline");
+BENCHMARK(Frame200_ours)->Name("Frame200/ours")->Apply(bench::Fixed);
+BENCHMARK(Frame200_baseline)->Name("Frame200/baseline")->Apply(bench::Fixed);
 
 // ---------------------------------------------------------------- timed routines
 
@@ -191,8 +191,8 @@ void RoutineResume_baseline(benchmark::State& state) {
     if (step->Count() != static_cast<uint64_t>(state.iterations())) state.SkipWithError("the call missed a step");
 }
 
-BENCHMARK(RoutineResume_ours)->Name("RoutineResume/ours");
-BENCHMARK(RoutineResume_baseline)->Name("RoutineResume/baseline");
+BENCHMARK(RoutineResume_ours)->Name("RoutineResume/ours")->Apply(bench::Fixed);
+BENCHMARK(RoutineResume_baseline)->Name("RoutineResume/baseline")->Apply(bench::Fixed);
 
 // Creates a routine, runs it to its end and frees it.
 void RoutineStartEnd_ours(benchmark::State& state) {
@@ -216,8 +216,8 @@ void RoutineStartEnd_baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(count);
 }
 
-BENCHMARK(RoutineStartEnd_ours)->Name("RoutineStartEnd/ours");
-BENCHMARK(RoutineStartEnd_baseline)->Name("RoutineStartEnd/baseline");
+BENCHMARK(RoutineStartEnd_ours)->Name("RoutineStartEnd/ours")->Apply(bench::Fixed);
+BENCHMARK(RoutineStartEnd_baseline)->Name("RoutineStartEnd/baseline")->Apply(bench::Fixed);
 
 // A world frame in which kObjects timed routines each take one step, against the same
 // world doing that step in per-frame updates: the cost of the routine step itself.
@@ -264,7 +264,7 @@ void RunGaugeWorld(benchmark::State& state) {
     state.counters["objects"] = kObjects;
 }
 
-BENCHMARK(RunGaugeWorld<RoutineGauge>)->Name("RoutineFrame200/ours");
-BENCHMARK(RunGaugeWorld<Gauge>)->Name("RoutineFrame200/baseline");
+BENCHMARK(RunGaugeWorld<RoutineGauge>)->Name("RoutineFrame200/ours")->Apply(bench::Fixed);
+BENCHMARK(RunGaugeWorld<Gauge>)->Name("RoutineFrame200/baseline")->Apply(bench::Fixed);
 
 } // namespace

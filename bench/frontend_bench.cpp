@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "engine/builtin.hpp"
 #include "engine/world.hpp"
 #include "offscreen.hpp"
@@ -289,18 +290,13 @@ void FrameCopy(benchmark::State& state) {
     state.counters["pixels"] = kW * kH;
 }
 
-// BENCH_ITERATIONS fixes the iterations of both sides of a drawn frame, so that an
-// instruction count (valgrind's callgrind) over a known number of them can be compared.
-benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
-    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
-    return b;
-}
-
 const bool registered = [] {
     for (const played::Scene& scene : played::All()) {
-        Fixed(benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/ours").c_str(), DrawFrame, scene, true))
+        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/ours").c_str(), DrawFrame, scene, true)
+            ->Apply(bench::Fixed)
             ->Unit(benchmark::kMillisecond);
-        Fixed(benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false))
+        benchmark::RegisterBenchmark(("DrawFrame/" + scene.name + "/baseline").c_str(), DrawFrame, scene, false)
+            ->Apply(bench::Fixed)
             ->Unit(benchmark::kMillisecond);
     }
     for (const played::Scene& scene : played::All())

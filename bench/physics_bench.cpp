@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "engine/builtin.hpp"
 #include "engine/physics.hpp"
 #include "engine/world.hpp"
@@ -344,18 +345,13 @@ void RunPhysics(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(scene.Counts().Total()), benchmark::Counter::kAvgIterations);
 }
 
-// BENCH_ITERATIONS fixes the iterations (bench/callgrind and valgrind runs count
-// instructions over a known number of them).
-benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
-    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
-    return b;
-}
-
 const bool registered = [] {
-    Fixed(benchmark::RegisterBenchmark("Physics50Apart/ours", RunPhysics<EngineScene, Layout::Apart>));
-    Fixed(benchmark::RegisterBenchmark("Physics50Apart/baseline", RunPhysics<BareScene, Layout::Apart>));
-    Fixed(benchmark::RegisterBenchmark("Physics50Contacts/ours", RunPhysics<EngineScene, Layout::Contacts>));
-    Fixed(benchmark::RegisterBenchmark("Physics50Contacts/baseline", RunPhysics<BareScene, Layout::Contacts>));
+    benchmark::RegisterBenchmark("Physics50Apart/ours", RunPhysics<EngineScene, Layout::Apart>)->Apply(bench::Fixed);
+    benchmark::RegisterBenchmark("Physics50Apart/baseline", RunPhysics<BareScene, Layout::Apart>)->Apply(bench::Fixed);
+    benchmark::RegisterBenchmark("Physics50Contacts/ours", RunPhysics<EngineScene, Layout::Contacts>)
+        ->Apply(bench::Fixed);
+    benchmark::RegisterBenchmark("Physics50Contacts/baseline", RunPhysics<BareScene, Layout::Contacts>)
+        ->Apply(bench::Fixed);
     return true;
 }();
 

@@ -423,25 +423,22 @@ void SceneLoadBaseline(benchmark::State& state, const std::string& scene) {
     }
 }
 
-// BENCH_ITERATIONS fixes the iterations of every scene case (bench/callgrind counts
-// instructions over a known number of them).
-benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* b) {
-    if (const char* n = std::getenv("BENCH_ITERATIONS"); n && std::atol(n) > 0) b->Iterations(std::atol(n));
-    return b;
-}
-
 // Registers the pairs of every played scene before the benchmarks run.
 const bool registered = [] {
     for (const auto& [scene, file] : ScriptsByScene()) {
         auto pair = [&](const std::string& kind, auto ours, auto baseline) {
-            Fixed(benchmark::RegisterBenchmark((kind + "/" + scene + "/ours").c_str(), ours, scene, file));
-            Fixed(benchmark::RegisterBenchmark((kind + "/" + scene + "/baseline").c_str(), baseline, scene, file));
+            benchmark::RegisterBenchmark((kind + "/" + scene + "/ours").c_str(), ours, scene, file)
+                ->Apply(bench::Fixed);
+            benchmark::RegisterBenchmark((kind + "/" + scene + "/baseline").c_str(), baseline, scene, file)
+                ->Apply(bench::Fixed);
         };
         pair("Frame", SceneFrameOurs, SceneFrameBaseline);
         pair("Physics", ScenePhysicsOurs, ScenePhysicsBaseline);
-        Fixed(benchmark::RegisterBenchmark(("Load/" + scene + "/ours").c_str(), SceneLoadOurs, scene))
+        benchmark::RegisterBenchmark(("Load/" + scene + "/ours").c_str(), SceneLoadOurs, scene)
+            ->Apply(bench::Fixed)
             ->Unit(benchmark::kMicrosecond);
-        Fixed(benchmark::RegisterBenchmark(("Load/" + scene + "/baseline").c_str(), SceneLoadBaseline, scene))
+        benchmark::RegisterBenchmark(("Load/" + scene + "/baseline").c_str(), SceneLoadBaseline, scene)
+            ->Apply(bench::Fixed)
             ->Unit(benchmark::kMicrosecond);
     }
     return true;
