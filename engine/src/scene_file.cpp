@@ -101,7 +101,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
             def->file = file_;
             def->json = t;
             def->root = "templates/" + root.Name();
-            def->controllers = controllers_;
+            def->assets = assets_;
             root.templateIndex_ = static_cast<int>(defs_.size());
             defs_.push_back(std::move(def));
         }
@@ -111,7 +111,7 @@ void SceneBuilder::BuildScene(const Json& scene) {
 
 SceneObject& SceneBuilder::BuildCopy(const SceneDefinition& def, SceneObject* parent) {
     copyMode_ = true;
-    if (def.controllers) controllers_ = def.controllers;
+    if (def.assets) assets_ = def.assets;
     std::string name = def.json.value("name", std::string("object")) + "(Clone)";
     SceneObject& root = BuildObject(def.json, parent, "templates", staged_, &name);
     ApplyFields();
@@ -393,35 +393,40 @@ std::filesystem::path SceneBuilder::CheckedAsset(const std::string& path, const 
 
 // A picture that is not there draws nothing; the scene still loads.
 Sprite SceneBuilder::ResolveSprite(const std::string& path) {
+    if (assets_->sprites.contains(path)) return Sprite{path};
     auto full = CheckedAssetPath(world_.AssetsDir(), path, "sprite");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))
         world_.Log().WarnOnce(full.string(),
                               file_ + ": missing sprite file \"" + full.string() + "\"; it is not drawn");
+    assets_->sprites.insert(path);
     return Sprite{path};
 }
 
 // A sound that is not there or cannot be read stays silent (a clip of no length); the
 // scene still loads.
 AudioClip SceneBuilder::ResolveClip(const std::string& path) {
+    if (auto it = assets_->clipSeconds.find(path); it != assets_->clipSeconds.end()) return AudioClip{path, it->second};
     auto full = CheckedAssetPath(world_.AssetsDir(), path, "sound");
+    double seconds = 0;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec)) {
         world_.Log().WarnOnce(full.string(), file_ + ": missing sound file \"" + full.string() + "\"; it stays silent");
-        return AudioClip{path, 0};
+    } else {
+        try {
+            seconds = WavSeconds(full);
+        } catch (const std::runtime_error& e) {
+            world_.Log().WarnOnce(full.string(), file_ + ": " + e.what() + "; it stays silent");
+        }
     }
-    try {
-        return AudioClip{path, WavSeconds(full)};
-    } catch (const std::runtime_error& e) {
-        world_.Log().WarnOnce(full.string(), file_ + ": " + e.what() + "; it stays silent");
-        return AudioClip{path, 0};
-    }
+    assets_->clipSeconds.emplace(path, seconds);
+    return AudioClip{path, seconds};
 }
 
 std::shared_ptr<const ControllerAsset> SceneBuilder::ResolveController(const std::string& path) {
-    if (auto it = controllers_->find(path); it != controllers_->end()) return it->second;
+    if (auto it = assets_->controllers.find(path); it != assets_->controllers.end()) return it->second;
     auto asset = ReadControllerFile(world_.AssetsDir(), path, *this);
-    (*controllers_)[path] = asset;
+    assets_->controllers[path] = asset;
     return asset;
 }
 

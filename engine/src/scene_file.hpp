@@ -6,21 +6,28 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/world.hpp"
 
 namespace engine {
 
-// Controller files read while building one scene file, shared with copies of its templates.
-using ControllerCache = std::unordered_map<std::string, std::shared_ptr<const ControllerAsset>>;
+// What building one scene file found out about the files it names, shared with copies of its
+// templates: a copy made in play then reads no controller file again and asks the file system
+// nothing about a picture or sound the scene already named.
+struct AssetCache {
+    std::unordered_map<std::string, std::shared_ptr<const ControllerAsset>> controllers;
+    std::unordered_set<std::string> sprites;             // paths already checked
+    std::unordered_map<std::string, double> clipSeconds; // lengths read (0: missing or unreadable)
+};
 
 // A template kept as the file's text of it, so every copy is built like the original.
 struct SceneDefinition {
     std::string file; // for messages
     Json json;        // the template's object entry
     std::string root; // "templates/NAME"
-    std::shared_ptr<ControllerCache> controllers;
+    std::shared_ptr<AssetCache> assets;
 };
 
 class SceneBuilder : public LoadContext {
@@ -76,7 +83,7 @@ private:
     int pieceDepth_ = 0;
     bool copyMode_ = false;
     std::optional<double> physicsStep_;
-    std::shared_ptr<ControllerCache> controllers_ = std::make_shared<ControllerCache>();
+    std::shared_ptr<AssetCache> assets_ = std::make_shared<AssetCache>();
     // Where in the file we are, for messages.
     std::string atObject_, atComponent_, atField_;
 };

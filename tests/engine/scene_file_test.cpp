@@ -277,6 +277,36 @@ TEST_F(SceneFiles, AMissingPictureOrABadSoundLoadsWithOneWarningNamingTheFile) {
     }
 }
 
+// A copy of a template made in play is built from what the scene's load found out about its
+// files: the sound keeps the length read then, and a picture or sound that was missing is
+// not looked for again (so gives no second warning), even when the files have changed since.
+TEST_F(SceneFiles, TemplateCopiesUseTheFilesAsTheSceneLoadFoundThem) {
+    const auto tone =
+        assets.Write("sounds/tone.wav", std::string("RIFF\x26\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0", 24) +
+                                            std::string("\x40\x1f\0\0\x80\x3e\0\0\x02\0\x10\0data\x02\0\0\0ab", 22));
+    assets.Scene("Bells", R"({ "objects": [ { "name": "Tower" } ], "templates": [
+      { "name": "Bell", "components": [ { "type": "Test::Links", "sound": "sounds/tone.wav" } ] },
+      { "name": "Ghost", "components": [ { "type": "Test::Links", "sound": "sounds/ding.wav" },
+                                         { "type": "SpriteRenderer", "sprite": "art/ghost.svg" } ] } ] })");
+    world->Log().Clear();
+    ASSERT_NO_THROW(world->LoadSceneNow("Bells"));
+    ASSERT_EQ(world->Log().Warnings().size(), 2u); // the missing sound and the missing picture
+    const double seconds = world->FindByPath("templates/Bell")->GetComponent<Links>()->sound.seconds;
+    ASSERT_GT(seconds, 0.0);
+
+    std::filesystem::remove(tone);
+    assets.Write("sounds/ding.wav", "this is not a sound either");
+    for (int copy = 0; copy < 3; ++copy) {
+        SceneObject& bell = world->Instantiate(*world->FindByPath("templates/Bell"));
+        EXPECT_EQ(bell.GetComponent<Links>()->sound.seconds, seconds);
+        SceneObject& ghost = world->Instantiate(*world->FindByPath("templates/Ghost"));
+        EXPECT_EQ(ghost.GetComponent<Links>()->sound.path, "sounds/ding.wav");
+        EXPECT_EQ(ghost.GetComponent<Links>()->sound.seconds, 0.0);
+        world->Frame(testing_support::kFrame);
+    }
+    EXPECT_EQ(world->Log().Warnings().size(), 2u);
+}
+
 TEST_F(SceneFiles, AMissingFileOrABadNameIsRefused) {
     struct Case {
         std::string scene;
