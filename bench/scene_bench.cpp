@@ -186,10 +186,34 @@ void SetSceneCounters(benchmark::State& state, const engine::World& world) {
 // Physics steps are held off: a step far longer than any run.
 void HoldPhysics(engine::World& world) { world.SetPhysicsStep(1e9); }
 
+// With steps held off, Box2D's list of bodies moved since the last step is never emptied, and
+// removing a body searches it: in a scene that makes and removes bodies (the car game's cars)
+// that search grows with the length of the run, where in play every step empties the list.
+// Both sides empty it once a minute of play, outside the timing, as a step would (it finds the
+// new overlaps of what moved; no contact event is told without a step).
+class MovedListEmptier {
+public:
+    void Tick(benchmark::State& state, engine::World& world) {
+        if (--left_ > 0) return;
+        left_ = kFrames;
+        state.PauseTiming();
+        const_cast<b2ContactManager&>(world.Physics().Box2DWorld().GetContactManager()).FindNewContacts();
+        state.ResumeTiming();
+    }
+
+private:
+    static constexpr int kFrames = 3600;
+    int left_ = kFrames;
+};
+
 void SceneFrameOurs(benchmark::State& state, const std::string& scene, const fs::path& file) {
     AtMidPlay(state, scene, file, [&](engine::World& world) {
         HoldPhysics(world);
-        for (auto _ : state) world.Frame(bench::kFrame);
+        MovedListEmptier moved;
+        for (auto _ : state) {
+            world.Frame(bench::kFrame);
+            moved.Tick(state, world);
+        }
         // A scene change during the run would have measured another scene than the baseline.
         if (world.SceneName() != scene)
             state.SkipWithError((scene + ": the scene changed to " + world.SceneName() + " while measured").c_str());
@@ -231,6 +255,7 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
             if (c->Class().hasFrame) live.push_back(c);
         // The world runs no frame from here on, so the routines are this loop's to resume.
         PlainRoutines routines(world.RunningRoutines());
+        MovedListEmptier moved;
         double now = 0;
         for (auto _ : state) {
             for (engine::Component* c : live) {
@@ -242,6 +267,7 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
             }
             now += bench::kFrame;
             routines.Resume(now);
+            moved.Tick(state, world);
             benchmark::ClobberMemory();
         }
         SetSceneCounters(state, world);
