@@ -33,7 +33,11 @@ struct DrawCommand {
     double angle = 0;
     int firstVertex = 0;
     int vertexCount = 0;
+    // A copy of a tile of this one colour, at this alpha (the tint's); alpha 0: no such copy.
+    SDL_Color plain{0, 0, 0, 0};
 };
+
+class PlainBlend;
 
 class DrawList {
 public:
@@ -48,12 +52,15 @@ public:
               SDL_BlendMode blend = SDL_BLENDMODE_BLEND);
     void CopyEx(SDL_Texture* texture, const SDL_Rect* src, const SDL_FRect& dst, SDL_Color tint, double angle,
                 SDL_FPoint pivot, SDL_RendererFlip flip);
+    // A copy of a tile filled with `color` (without alpha), unscaled, at `color`'s alpha.
+    void CopyPlainTile(SDL_Texture* tile, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color color);
     // A quad of four vertices drawn as the triangles 0-1-2 and 1-3-2.
     void Quad(SDL_Texture* texture, const SDL_Vertex (&v)[4]);
 
     // Plays the list into `renderer`, in order; from `from` on, with only the clips of the
-    // commands before it (those are hidden, see LastCover).
-    void Submit(SDL_Renderer* renderer, size_t from = 0) const;
+    // commands before it (those are hidden, see LastCover). With `plain`, copies of plain
+    // tiles into a software-drawn window are blended straight into its pixels (the same bits).
+    void Submit(SDL_Renderer* renderer, size_t from = 0, PlainBlend* plain = nullptr) const;
     // The last command that writes every pixel of a `width` x `height` output, covering
     // whatever was drawn before it: an unblended fill or copy over whole pixels reaching past
     // every edge, the clip in force holding the whole output. kNoCover when none does.

@@ -142,13 +142,12 @@ bool SceneRenderer::TiledPanel(const SDL_FRect& dst, SDL_Color color) {
     // tile by tile, each copied unscaled.
     const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
     const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-    const SDL_Color tint{255, 255, 255, color.a};
     for (int y = 0; y < h; y += kTileH) {
         for (int x = 0; x < w; x += kTileW) {
             const SDL_Rect src{0, 0, std::min(kTileW, w - x), std::min(kTileH, h - y)};
             const SDL_FRect to{static_cast<float>(x0 + x), static_cast<float>(y0 + y), static_cast<float>(src.w),
                                static_cast<float>(src.h)};
-            list_.Copy(tile, &src, to, tint, SDL_BLENDMODE_BLEND);
+            list_.CopyPlainTile(tile, src, to, color);
         }
     }
     return true;
@@ -174,7 +173,7 @@ void SceneRenderer::Draw(const engine::World& world, const Letterbox& box) {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
     }
-    list_.Submit(renderer_, from == DrawList::kNoCover ? 0 : from);
+    list_.Submit(renderer_, from == DrawList::kNoCover ? 0 : from, &plain_);
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/ui.hpp"
 #include "engine/world.hpp"
 #include "letterbox.hpp"
+#include "plain_blend.hpp"
 #include "text_painter.hpp"
 #include "texture_cache.hpp"
 
@@ -78,6 +79,7 @@ private:
         SDL_Texture* texture = nullptr;
     };
     std::vector<PanelTile> tiles_; // a few colours at most
+    PlainBlend plain_;             // blends the tiles' copies straight into the window's pixels
     // Kept across frames so that drawing a steady scene does not allocate.
     DrawList list_;
     std::vector<Item> items_;

@@ -1,6 +1,7 @@
 // Plain see-through panels drawn in software into a window: a large one is copied from a
 // tile of its colour, covering the very pixels a blended fill covers and blending to within
 // one step of it; small, opaque and off-screen panels are still filled.
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,109 @@ TEST_F(PanelTiles, SmallOpaqueAndClearPanelsAreFilledAsBefore) {
         std::vector<DrawCommand> drawn = PanelCommands(scene.Frame());
         ASSERT_EQ(drawn.size(), c.fills);
         for (const DrawCommand& d : drawn) EXPECT_EQ(d.kind, DrawCommand::Kind::Fill);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A surface of the window's layout holding every value in every byte (the unused one too),
+// each row shifted so that neighbouring channels differ.
+SDL_Surface* EveryValue(Uint32 format, int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            const auto v = static_cast<Uint32>(x + 37 * y);
+            row[x] = (v & 0xffu) | (((v * 3u + 1u) & 0xffu) << 8) | (((v * 7u + 5u) & 0xffu) << 16) |
+                     (((v * 11u) & 0xffu) << 24);
+        }
+    }
+    return s;
+}
+
+bool SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<Uint8*>(a->pixels) + y * a->pitch, static_cast<Uint8*>(b->pixels) + y * b->pitch,
+                        static_cast<size_t>(a->w) * 4) != 0)
+            return false;
+    return true;
+}
+
+TEST(PlainBlend, GivesTheBitsOfSdlsCopyOfAPlainTileOrLeavesThePixelsAlone) {
+    const Uint32 format = SDL_PIXELFORMAT_RGB888; // the display-less window's layout
+    const SDL_Color colours[] = {{59, 42, 36, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}, {200, 10, 130, 0}};
+    // Odd places and widths: the last pixels of a row go one by one.
+    const SDL_Rect rect{3, 2, 251, 13};
+    frontend::PlainBlend plain;
+    int accepted = 0;
+    for (const SDL_Color& c : colours) {
+        SCOPED_TRACE(testing::Message() << "colour " << int{c.r} << "," << int{c.g} << "," << int{c.b});
+        for (int alpha = 1; alpha < 255; ++alpha) {
+            SDL_Surface* sdl = EveryValue(format, 260, 18);
+            SDL_Surface* ours = EveryValue(format, 260, 18);
+            SDL_Surface* tile = SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, format);
+            ASSERT_TRUE(sdl && ours && tile);
+            SDL_FillRect(tile, nullptr, SDL_MapRGB(tile->format, c.r, c.g, c.b));
+            SDL_SetSurfaceBlendMode(tile, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceAlphaMod(tile, static_cast<Uint8>(alpha));
+            SDL_Rect to = rect;
+            ASSERT_EQ(SDL_BlitSurface(tile, nullptr, sdl, &to), 0) << SDL_GetError();
+            SDL_Surface* before = EveryValue(format, 260, 18);
+            const SDL_Color colour{c.r, c.g, c.b, static_cast<Uint8>(alpha)};
+            if (plain.Blend(ours, rect, colour)) {
+                ++accepted;
+                EXPECT_TRUE(SamePixels(ours, sdl)) << "alpha " << alpha;
+            } else {
+                EXPECT_TRUE(SamePixels(ours, before)) << "alpha " << alpha << ": refused, yet drawn";
+            }
+            SDL_FreeSurface(before);
+            SDL_FreeSurface(tile);
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(sdl);
+        }
+    }
+    // SDL has a loop of its own for half alpha; every other alpha is blended here.
+    EXPECT_GE(accepted, 4 * 253);
+    // Surfaces it cannot speak for are refused.
+    SDL_Surface* withAlpha = EveryValue(SDL_PIXELFORMAT_ARGB8888, 16, 4);
+    ASSERT_NE(withAlpha, nullptr);
+    EXPECT_FALSE(plain.Blend(withAlpha, {0, 0, 16, 4}, {10, 20, 30, 100}));
+    EXPECT_FALSE(plain.Blend(withAlpha, {8, 0, 16, 4}, {10, 20, 30, 100})) << "past the edge";
+    SDL_FreeSurface(withAlpha);
+}
+
+TEST_F(PanelTiles, APanelBlendedIntoTheWindowShowsTheSamePixelsAsSdlsCopiesOfItsTiles) {
+    // A panel cut by the edge of the window and a clipped one.
+    struct Case {
+        const char* what;
+        engine::Vec2 at, size;
+    };
+    const Case cases[] = {{"inside", {10.6f, 20.3f}, {600.7f, 300.4f}}, {"past the edge", {-40, 200}, {700, 300}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto world = PanelWorld(c.at, c.size, {59, 42, 36, 153});
+        frontend::SceneRenderer scene(renderer, frontend_support::Fixtures(), {}, world->Log());
+        scene.Draw(*world);
+        const std::vector<Uint32> blended = Pixels();
+        // The same list played through SDL alone, under a clip that cuts the panel too.
+        scene.Frame().Submit(renderer);
+        EXPECT_EQ(Pixels(), blended);
+        frontend::DrawList clipped;
+        const SDL_Rect clip{100, 50, 333, 177};
+        clipped.Clip(&clip);
+        for (const DrawCommand& d : scene.Frame().Commands())
+            if (d.plain.a != 0) clipped.CopyPlainTile(d.texture, d.src, d.dst, d.plain);
+        ASSERT_GT(clipped.Commands().size(), 1u);
+        frontend::PlainBlend plain;
+        scene.Frame().Submit(renderer);
+        clipped.Submit(renderer, 0, &plain);
+        const std::vector<Uint32> ours = Pixels();
+        scene.Frame().Submit(renderer);
+        clipped.Submit(renderer);
+        EXPECT_EQ(Pixels(), ours);
     }
 }
 

@@ -103,6 +103,26 @@ TEST_F(Program, SdlImageIsOpenedWhenTheWindowStartsNotBeforeMain) {
     EXPECT_NE(window.out.find("libSDL2_image"), std::string::npos) << window.out;
 }
 
+TEST_F(Program, SqliteIsPartOfTheProgramAndTheStoreStillKeepsProgress) {
+    // Built into the program, SQLite is no library of its own for the loader to open.
+    const std::string dummy = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BRIMLOW_RASTER_CACHE=";
+    const std::string data = " --data-dir " + (dir / "data").string() + " " + assets;
+    Outcome window = Exec("--scene Plain --exit-after-first-frame" + data, true, "LD_DEBUG=files " + dummy);
+    EXPECT_EQ(window.status, 0) << window.out;
+    EXPECT_NE(window.out.find("libSDL2-2.0.so"), std::string::npos) << "the loader did not tell";
+    if (BRIMLOW_SQLITE_LINKED_IN) {
+        EXPECT_EQ(window.out.find("libsqlite3"), std::string::npos) << window.out;
+    }
+    // The store it opened is a sound SQLite file the next start reads again without a word.
+    ASSERT_TRUE(std::filesystem::is_regular_file(dir / "data" / "settings.db"));
+    std::string header(16, '\0');
+    std::ifstream(dir / "data" / "settings.db", std::ios::binary).read(header.data(), 16);
+    EXPECT_EQ(header, std::string("SQLite format 3\0", 16));
+    Outcome again = Exec("--scene Plain --exit-after-first-frame" + data, true, dummy);
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out.find("settings store"), std::string::npos) << again.out;
+}
+
 TEST_F(Program, HelpAndVersionGoToStandardOutput) {
     EXPECT_NE(Exec("--help", false).out.find("--screenshot"), std::string::npos);
     EXPECT_NE(Exec("--version", false).out.find("brimlow "), std::string::npos);
