@@ -17,7 +17,7 @@ class UiRect;
 class InterfaceRoot;
 struct Placement;
 
-class SceneObject {
+class alignas(64) SceneObject {
 public:
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -142,33 +142,35 @@ private:
     void TouchChildren();
     void RefreshActive(bool parentActive);
 
+    // What moving an object reads and writes comes first, on one cache line (the class is
+    // aligned to one): per-frame handlers move many objects, each in a heap block of its own.
+    Vec3 localPos_{};
+    bool interfaceListed_ = false; // visited by an interface layout since it was made
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false; // set once the world adds the object
+    bool doomed_ = false;
+    uint64_t transformVersion_ = 1;
+    // Counts the transform changes of the objects the physics step watches (those that own
+    // a body), so a step in which none of them moved need not look at each; it lives as long
+    // as the world, which holds both.
+    uint64_t* moveCounter_ = nullptr;
+    std::vector<SceneObject*> children_;
+    SceneObject* parent_ = nullptr;
+    Quat localRot_{};
+    Vec3 localScale_{1, 1, 1};
     World* world_;
     uint32_t slot_;
     uint32_t gen_;
     uint64_t serial_;
     std::string name_;
     std::string tag_ = "Untagged";
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false; // set once the world adds the object
     bool template_ = false;
-    bool doomed_ = false;
     bool persistent_ = false;
-    bool staged_ = false;          // built by the loader, not yet part of the world
-    bool interfaceListed_ = false; // visited by an interface layout since it was made
+    bool staged_ = false; // built by the loader, not yet part of the world
     int templateIndex_ = -1;
-    SceneObject* parent_ = nullptr;
-    std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    Vec3 localPos_{};
-    Quat localRot_{};
-    Vec3 localScale_{1, 1, 1};
-    uint64_t transformVersion_ = 1;
     uint64_t componentsVersion_ = 1; // grows with every component attached
     mutable InterfaceParts parts_;
-    // Counts the transform changes of the objects the physics step watches (those that own
-    // a body), so a step in which none of them moved need not look at each; it lives as long
-    // as the world, which holds both.
-    uint64_t* moveCounter_ = nullptr;
     // World values as last worked out, each with the transform version it holds for: a
     // change here or above grows the version, so a stale value is never answered.
     template <typename T>
