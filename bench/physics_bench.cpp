@@ -163,14 +163,14 @@ struct EngineScene {
             engine::Collider* c = nullptr;
             if (s.shape == Shape::Box) {
                 auto* box = o.AddComponent<engine::BoxCollider>();
-                box->size = s.size;
+                box->SetSize(s.size);
                 c = box;
             } else {
                 auto* circle = o.AddComponent<engine::CircleCollider>();
-                circle->radius = s.size.x / 2;
+                circle->SetRadius(s.size.x / 2);
                 c = circle;
             }
-            c->isTrigger = s.trigger;
+            c->SetTrigger(s.trigger);
             tallies.push_back(o.AddComponent<Tally>());
             if (s.flipEvery > 0) {
                 auto* shuttle = o.AddComponent<Shuttle>();

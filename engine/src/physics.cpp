@@ -19,6 +19,7 @@ void Collider::OnDisabled() { GetWorld().Physics().RemoveCollider(*this); }
 void Collider::Refresh() {
     if (ActiveAndEnabled()) GetWorld().Physics().RefreshCollider(*this);
 }
+void Collider::MarkChanged() { GetWorld().Physics().MarkColliderChanged(*this); }
 
 void RigidBody::OnEnabled() { GetWorld().Physics().AddBody(*this); }
 void RigidBody::OnDisabled() { GetWorld().Physics().RemoveBody(*this); }
@@ -104,8 +105,8 @@ BodyFrame FrameOf(const SceneObject& o) {
     return f;
 }
 
-// Bit for bit: a field written with the same value is no change, and one holding NaN is not
-// a change at every step.
+// Bit for bit: a field written with the same value is no change, and neither is one holding
+// the same NaN as before.
 template <typename T>
 bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -122,16 +123,16 @@ struct ShapeFields {
 
 ShapeFields FieldsOf(const Collider& c) {
     ShapeFields f;
-    f.offset = c.offset;
-    f.trigger = c.isTrigger;
+    f.offset = c.Offset();
+    f.trigger = c.IsTrigger();
     if (auto* b = dynamic_cast<const BoxCollider*>(&c))
-        f.size = b->size;
+        f.size = b->Size();
     else if (auto* ci = dynamic_cast<const CircleCollider*>(&c))
-        f.radius = ci->radius;
+        f.radius = ci->Radius();
     else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c))
-        f.size = cap->size;
+        f.size = cap->Size();
     else if (auto* pc = dynamic_cast<const PolygonCollider*>(&c))
-        f.points = pc->points;
+        f.points = pc->Points();
     return f;
 }
 
@@ -149,15 +150,14 @@ bool SamePoints(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec2)) == 0);
 }
 
-// Whether the collider's fields still are `f`; the kind was found once, so no casts here. Every
-// step asks it of every collider, so it is kept inline.
-[[gnu::always_inline]] inline bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
-    if (!SameBits(c.offset, f.offset) || c.isTrigger != f.trigger) return false;
+// Whether the collider's fields still are `f`; the kind was found once, so no casts here.
+bool SameFields(const Collider& c, ShapeKind kind, const ShapeFields& f) {
+    if (!SameBits(c.Offset(), f.offset) || c.IsTrigger() != f.trigger) return false;
     switch (kind) {
-        case ShapeKind::Box: return SameBits(static_cast<const BoxCollider&>(c).size, f.size);
-        case ShapeKind::Circle: return SameBits(static_cast<const CircleCollider&>(c).radius, f.radius);
-        case ShapeKind::Capsule: return SameBits(static_cast<const CapsuleCollider&>(c).size, f.size);
-        case ShapeKind::Polygon: return SamePoints(static_cast<const PolygonCollider&>(c).points, f.points);
+        case ShapeKind::Box: return SameBits(static_cast<const BoxCollider&>(c).Size(), f.size);
+        case ShapeKind::Circle: return SameBits(static_cast<const CircleCollider&>(c).Radius(), f.radius);
+        case ShapeKind::Capsule: return SameBits(static_cast<const CapsuleCollider&>(c).Size(), f.size);
+        case ShapeKind::Polygon: return SamePoints(static_cast<const PolygonCollider&>(c).Points(), f.points);
         case ShapeKind::Other: return true;
     }
     return true;
@@ -228,11 +228,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
     // Listed again after a body came, went or changed its type.
     std::vector<BodyRec*> movingList;
     bool movingKnown = false;
-    // The colliders again, sorted for the step's check of their fields: boxes, circles and
-    // polygons on their body's own object, whose check needs no kind switch and no
-    // transform, and the rest. Listed again after a collider came or went.
-    std::vector<ColliderRec*> ownBoxes, ownCircles, ownPolygons, otherColliders;
-    bool collidersSorted = false;
+    // The colliders below their body's object, whose outline moves when their object moves
+    // against the body: a step after which something moved looks at these. Listed again
+    // after a collider came or went.
+    std::vector<ColliderRec*> childColliders;
+    bool childrenListed = false;
+    // Colliders whose setters changed a field since the last look (each once, see
+    // Collider::marked_); a collider that leaves the physics world leaves this list too.
+    std::vector<Collider*> markedColliders;
     std::vector<ColliderRec*> changedColliders; // found by a step's check, reshaped in order
     uint64_t colliderSeq = 0;
     // Grows whenever a body's frame changes: then every collider is looked at in full.
@@ -240,8 +243,9 @@ struct PhysicsWorld::Impl : b2ContactListener {
     std::vector<Recorded> recorded;
     std::vector<Pair> pairs;
     bool stepping = false;
-    // Grows with every transform change of a body's owner (each owner counts into it) and
-    // with every body made: while it stands still, no body needs syncing in.
+    // Grows with every transform change of a body's owner or a collider's object (each counts
+    // into it) and with every body made: while it stands still, no body needs syncing in and
+    // no collider has moved against its body.
     uint64_t moves = 0, movesSeen = 0;
     // Box2D wakes a sleeping body only from a body that is awake or from a change made to
     // its world; every such change the engine makes raises `stirred`. While it is down and
@@ -370,7 +374,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         float bodyAngle = ZAngle(owner);
         float cs = std::cos(-bodyAngle), sn = std::sin(-bodyAngle);
         auto toBody = [&](Vec2 local) {
-            Vec3 w = o.TransformPoint({local.x + c.offset.x, local.y + c.offset.y, 0});
+            Vec3 w = o.TransformPoint({local.x + c.Offset().x, local.y + c.Offset().y, 0});
             float dx = w.x - bodyPos.x, dy = w.y - bodyPos.y;
             return b2Vec2(cs * dx - sn * dy, sn * dx + cs * dy);
         };
@@ -388,12 +392,12 @@ struct PhysicsWorld::Impl : b2ContactListener {
             radii.push_back(0);
         };
         if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
-            float hx = b->size.x / 2, hy = b->size.y / 2;
+            float hx = b->Size().x / 2, hy = b->Size().y / 2;
             poly({{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}});
         } else if (auto* ci = dynamic_cast<const CircleCollider*>(&c)) {
-            circle({0, 0}, ci->radius);
+            circle({0, 0}, ci->Radius());
         } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-            float w = cap->size.x, h = cap->size.y;
+            float w = cap->Size().x, h = cap->Size().y;
             if (h >= w) {
                 float r = w / 2, half = std::max(0.0f, h / 2 - r);
                 poly({{-r, -half}, {r, -half}, {r, half}, {-r, half}});
@@ -406,7 +410,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
                 circle({-half, 0}, r);
             }
         } else if (auto* pc = dynamic_cast<const PolygonCollider*>(&c)) {
-            const auto& pts = pc->points;
+            const auto& pts = pc->Points();
             if (pts.size() >= 3 && pts.size() <= static_cast<size_t>(b2_maxPolygonVertices)) {
                 poly(pts);
             } else {
@@ -481,7 +485,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
         for (size_t i = 0; i < parts.size(); ++i) {
             if (!UsableShape(parts[i], radii[i])) continue;
             b2FixtureDef fd;
-            fd.isSensor = c.isTrigger;
+            fd.isSensor = c.IsTrigger();
             fd.density = 1;
             fd.friction = 0.4f;
             fd.userData.pointer = reinterpret_cast<uintptr_t>(&rec);
@@ -519,7 +523,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec.ownerVersion = owner->TransformVersion();
             return;
         }
-        if (c.isTrigger != rec.fields.trigger) {
+        if (c.IsTrigger() != rec.fields.trigger) {
             // A solid turned trigger or back: its contacts end and begin again as the new kind.
             ClearFixtures(rec);
             BuildFixtures(rec);
@@ -573,7 +577,10 @@ struct PhysicsWorld::Impl : b2ContactListener {
         rec->onOwner = rec->body->key == &c.Object();
         rec->raw = &c;
         rec->seq = ++colliderSeq;
-        collidersSorted = false;
+        childrenListed = false;
+        c.listed_ = true;
+        c.marked_ = false; // shaped from its fields just below
+        c.Object().moveCounter_ = &moves;
         SyncBody(*rec->body);
         RefreshFrame(*rec->body);
         BuildFixtures(*rec);
@@ -587,9 +594,14 @@ struct PhysicsWorld::Impl : b2ContactListener {
         staysKnown = false;
         ColliderRec& rec = *it->second;
         BodyRec* body = rec.body;
+        rec.raw->listed_ = false;
+        if (rec.raw->marked_) {
+            rec.raw->marked_ = false;
+            std::erase(markedColliders, rec.raw);
+        }
         ClearFixtures(rec);
         std::erase(colliderList, &rec);
-        collidersSorted = false;
+        childrenListed = false;
         colliders.erase(it);
         DropBodyIfEmpty(*body);
     }
@@ -634,36 +646,17 @@ struct PhysicsWorld::Impl : b2ContactListener {
 
     // Every body's owner and every collider is there (see BodyRec::key). The bodies are
     // looked at only when an owner moved; then most have not, which costs a compare each.
+    // A collider is looked at only when a setter marked it, when something moved (one below
+    // its body's object may have moved against the body) or when a body's frame changed.
     // Each step runs this, so the rare parts are out of line and the rest is kept inline.
     [[gnu::always_inline]] inline void SyncIn() {
-        if (moves != movesSeen) SyncBodies();
+        const bool moved = moves != movesSeen;
+        if (moved) SyncBodies();
         if (frameChanges != frameChangesSeen) {
             ReshapeAll();
             return;
         }
-        if (!collidersSorted) SortColliders();
-        changedColliders.clear();
-        for (ColliderRec* rec : ownBoxes) {
-            const auto& c = static_cast<const BoxCollider&>(*rec->raw);
-            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
-                !SameBits(c.size, rec->fields.size))
-                changedColliders.push_back(rec);
-        }
-        for (ColliderRec* rec : ownCircles) {
-            const auto& c = static_cast<const CircleCollider&>(*rec->raw);
-            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
-                !SameBits(c.radius, rec->fields.radius))
-                changedColliders.push_back(rec);
-        }
-        for (ColliderRec* rec : ownPolygons) {
-            const auto& c = static_cast<const PolygonCollider&>(*rec->raw);
-            if (!SameBits(c.offset, rec->fields.offset) || c.isTrigger != rec->fields.trigger ||
-                !SamePoints(c.points, rec->fields.points))
-                changedColliders.push_back(rec);
-        }
-        for (ColliderRec* rec : otherColliders)
-            if (MayHaveChanged(*rec)) changedColliders.push_back(rec);
-        if (!changedColliders.empty()) ReshapeChanged();
+        if (moved || !markedColliders.empty()) ReshapeChanged(moved);
     }
 
     [[gnu::noinline]] void SyncBodies() {
@@ -678,45 +671,51 @@ struct PhysicsWorld::Impl : b2ContactListener {
         }
     }
 
+    void ClearMarks() {
+        for (Collider* c : markedColliders) c->marked_ = false;
+        markedColliders.clear();
+    }
+
     // A body's frame changed: its colliders' outlines may have.
     [[gnu::noinline]] void ReshapeAll() {
         frameChangesSeen = frameChanges;
         for (ColliderRec* rec : colliderList)
             if (MayHaveChanged(*rec)) Reshape(*rec, *rec->raw);
+        ClearMarks();
     }
 
-    [[gnu::noinline]] void ReshapeChanged() {
-        // Reshaped in the order the colliders were made, as a walk of colliderList would.
+    // The marked colliders and, after a move, those below their body's object that moved
+    // against it, reshaped in the order the colliders were made, as a walk of colliderList
+    // would.
+    [[gnu::noinline]] void ReshapeChanged(bool moved) {
+        changedColliders.clear();
+        for (Collider* c : markedColliders) changedColliders.push_back(colliders.at(c).get());
+        if (moved) {
+            if (!childrenListed) ListChildColliders();
+            for (ColliderRec* rec : childColliders)
+                if (!rec->raw->marked_ && MayHaveChanged(*rec)) changedColliders.push_back(rec);
+        }
+        ClearMarks();
+        if (changedColliders.empty()) return;
         std::sort(changedColliders.begin(), changedColliders.end(),
                   [](const ColliderRec* a, const ColliderRec* b) { return a->seq < b->seq; });
         for (ColliderRec* rec : changedColliders) Reshape(*rec, *rec->raw);
     }
 
-    [[gnu::noinline]] void SortColliders() {
-        ownBoxes.clear();
-        ownCircles.clear();
-        ownPolygons.clear();
-        otherColliders.clear();
-        for (ColliderRec* rec : colliderList) {
-            if (rec->onOwner && rec->kind == ShapeKind::Box)
-                ownBoxes.push_back(rec);
-            else if (rec->onOwner && rec->kind == ShapeKind::Circle)
-                ownCircles.push_back(rec);
-            else if (rec->onOwner && rec->kind == ShapeKind::Polygon)
-                ownPolygons.push_back(rec);
-            else
-                otherColliders.push_back(rec);
-        }
-        collidersSorted = true;
+    [[gnu::noinline]] void ListChildColliders() {
+        childColliders.clear();
+        for (ColliderRec* rec : colliderList)
+            if (!rec->onOwner) childColliders.push_back(rec);
+        childrenListed = true;
     }
 
-    // Whether the collider must be reshaped: its fields changed, or its body's frame, or it
-    // moved against its body. Most neither changed nor moved: the versions seen are noted.
+    // Whether the collider must be reshaped: a setter marked it, or its body's frame changed,
+    // or it moved against its body. Most did none of these: the versions seen are noted.
     static bool MayHaveChanged(ColliderRec& rec) {
         const Collider& c = *rec.raw;
         const BodyRec& body = *rec.body;
-        if (rec.frameGen != body.frameGen) return true;
-        if (rec.onOwner) return !SameFields(c, rec.kind, rec.fields);
+        if (c.marked_ || rec.frameGen != body.frameGen) return true;
+        if (rec.onOwner) return false;
         uint64_t objectVersion = c.Object().TransformVersion();
         uint64_t ownerVersion = body.key->TransformVersion();
         if (objectVersion != rec.objectVersion || ownerVersion != rec.ownerVersion) {
@@ -724,7 +723,7 @@ struct PhysicsWorld::Impl : b2ContactListener {
             rec.objectVersion = objectVersion;
             rec.ownerVersion = ownerVersion;
         }
-        return !SameFields(c, rec.kind, rec.fields);
+        return false;
     }
 
     // Whether turning the object in the plane turns its axes rigidly with it, so its body
@@ -998,6 +997,11 @@ void PhysicsWorld::RemoveCollider(Collider& c) { impl_->Remove(c); }
 void PhysicsWorld::RefreshCollider(Collider& c) {
     impl_->Remove(c);
     impl_->Add(c);
+}
+void PhysicsWorld::MarkColliderChanged(Collider& c) {
+    if (!c.listed_ || c.marked_) return;
+    c.marked_ = true;
+    impl_->markedColliders.push_back(&c);
 }
 
 void PhysicsWorld::AddBody(RigidBody& b) {

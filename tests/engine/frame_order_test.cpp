@@ -241,7 +241,7 @@ TEST_F(FrameOrder, StepPhysicsNowStepsAndTellsContactsWithoutPerStepHandlers) {
         r->Object().SetActive(false);
         r->Object().AddComponent<CircleCollider>();
     }
-    b.Object().GetComponent<CircleCollider>()->isTrigger = true;
+    b.Object().GetComponent<CircleCollider>()->SetTrigger(true);
     a.Object().AddComponent<RigidBody>()->gravityScale = 0;
     a.Object().SetActive(true);
     b.Object().SetActive(true);

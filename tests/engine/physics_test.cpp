@@ -2,9 +2,13 @@
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "test_support.hpp"
 
@@ -45,7 +49,7 @@ struct Lab {
             case Shape::Circle: c = o.AddComponent<CircleCollider>(); break;
             case Shape::Capsule: c = o.AddComponent<CapsuleCollider>(); break;
         }
-        c->isTrigger = s.trigger;
+        c->SetTrigger(s.trigger);
         if (s.body) {
             auto* rb = o.AddComponent<RigidBody>();
             rb->gravityScale = 0;
@@ -216,7 +220,7 @@ TEST(Bodies, AColliderMovedOutFromUnderItsBodyFollowsItsObjectOnceTheBodyGoes) {
     holder.SetPosition({5, 0, 0});
     holder.AddComponent<RigidBody>()->gravityScale = 0;
     SceneObject& zone = lab.world.CreateObject("zone", &holder);
-    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    zone.AddComponent<BoxCollider>()->SetTrigger(true);
     lab.Listen(zone);
     holder.SetActive(true);
     lab.Step();
@@ -238,13 +242,13 @@ TEST(TriggerContacts, ATriggerFlagSetMidPlayTakesEffectAtTheNextStep) {
     SceneObject& zone = lab.Make({"zone", {5, 0, 0}, std::nullopt, false});
     auto* box = zone.GetComponent<BoxCollider>();
     lab.Step();
-    box->isTrigger = true;
+    box->SetTrigger(true);
     zone.SetPosition({0, 0, 0});
     lab.Step();
     EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << "a trigger now, not a solid";
     lab.Step();
     EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
-    box->isTrigger = false;
+    box->SetTrigger(false);
     lab.Step();
     Events events = lab.Take();
     EXPECT_EQ(events, (Events{"ball:exit zone", "zone:exit ball", "ball:collide zone", "zone:collide ball"}))
@@ -275,7 +279,7 @@ TEST(TriggerContacts, AHandlerThatLoadsASceneLeavesTheRestOfTheStepUntold) {
     auto make = [&](const char* name, bool trigger) -> SceneObject& {
         SceneObject& o = world.CreateObject(name);
         o.SetActive(false);
-        o.AddComponent<CircleCollider>()->isTrigger = trigger;
+        o.AddComponent<CircleCollider>()->SetTrigger(trigger);
         if (!trigger) o.AddComponent<RigidBody>()->gravityScale = 0;
         return o;
     };
@@ -440,7 +444,7 @@ TEST(TriggerContacts, StaysGoToEveryClassWithAStayHandler) {
     World world{reg, WorldConfig{}};
     SceneObject& zone = world.CreateObject("zone");
     zone.SetActive(false);
-    zone.AddComponent<BoxCollider>()->isTrigger = true;
+    zone.AddComponent<BoxCollider>()->SetTrigger(true);
     zone.SetActive(true);
     auto* both = zone.AddComponent<EntersAndExits>();
     auto* stays = zone.AddComponent<Stays>();
@@ -488,18 +492,18 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
     const std::vector<Case> cases{
         {"box size",
          [](SceneObject& z, SceneObject&, bool grow) {
-             z.GetComponent<BoxCollider>()->size = grow ? Vec2{5, 1} : Vec2{1, 1};
+             z.GetComponent<BoxCollider>()->SetSize(grow ? Vec2{5, 1} : Vec2{1, 1});
          }},
         {"collider offset",
          [](SceneObject& z, SceneObject&, bool grow) {
-             z.GetComponent<BoxCollider>()->offset = grow ? Vec2{1.5f, 0} : Vec2{};
+             z.GetComponent<BoxCollider>()->SetOffset(grow ? Vec2{1.5f, 0} : Vec2{});
          }},
         {"trigger's scale",
          [](SceneObject& z, SceneObject&, bool grow) {
              z.SetLocalScale({grow ? 5.0f : 1.0f, 1, 1});
          }},
         {"circle radius", [](SceneObject&, SceneObject& b,
-                             bool grow) { b.GetComponent<CircleCollider>()->radius = grow ? 2.0f : 0.5f; }},
+                             bool grow) { b.GetComponent<CircleCollider>()->SetRadius(grow ? 2.0f : 0.5f); }},
         {"scale of the body's object",
          [](SceneObject&, SceneObject& b, bool grow) {
              b.Parent()->SetLocalScale(Vec3{1, 1, 1} * (grow ? 4.0f : 1.0f));
@@ -511,7 +515,7 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
         {"polygon points",
          [](SceneObject& z, SceneObject&, bool grow) {
              float r = grow ? 2.5f : 0.5f;
-             z.GetComponent<PolygonCollider>()->points = {{-0.5f, -0.5f}, {r, -0.5f}, {r, 0.5f}, {-0.5f, 0.5f}};
+             z.GetComponent<PolygonCollider>()->SetPoints({{-0.5f, -0.5f}, {r, -0.5f}, {r, 0.5f}, {-0.5f, 0.5f}});
          }},
     };
     for (const Case& c : cases) {
@@ -523,7 +527,7 @@ TEST(TriggerContacts, ShapeChangesMidPlayTakeEffectAtTheNextStep) {
         Collider* zc = std::string(c.what) == "polygon points"
                            ? static_cast<Collider*>(zone.AddComponent<PolygonCollider>())
                            : zone.AddComponent<BoxCollider>();
-        zc->isTrigger = true;
+        zc->SetTrigger(true);
         lab.Listen(zone);
         zone.SetActive(true);
         SceneObject& ball = lab.world.CreateObject("ball");
@@ -559,17 +563,17 @@ TEST(TriggerContacts, ShapeChangesOfACollidersMadeMidPlayTakeEffectAtTheNextStep
     const std::vector<Case> cases{
         {"box", [](SceneObject& z) -> Collider* { return z.AddComponent<BoxCollider>(); },
          [](SceneObject& z) {
-             z.GetComponent<BoxCollider>()->size = {7, 1};
+             z.GetComponent<BoxCollider>()->SetSize({7, 1});
          }},
         {"circle", [](SceneObject& z) -> Collider* { return z.AddComponent<CircleCollider>(); },
-         [](SceneObject& z) { z.GetComponent<CircleCollider>()->radius = 3.5f; }},
+         [](SceneObject& z) { z.GetComponent<CircleCollider>()->SetRadius(3.5f); }},
         {"polygon", [](SceneObject& z) -> Collider* { return z.AddComponent<PolygonCollider>(); },
          [](SceneObject& z) {
-             z.GetComponent<PolygonCollider>()->points = {{-3.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-3.5f, 0.5f}};
+             z.GetComponent<PolygonCollider>()->SetPoints({{-3.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-3.5f, 0.5f}});
          }},
         {"capsule", [](SceneObject& z) -> Collider* { return z.AddComponent<CapsuleCollider>(); },
          [](SceneObject& z) {
-             z.GetComponent<CapsuleCollider>()->size = {7, 0.5f};
+             z.GetComponent<CapsuleCollider>()->SetSize({7, 0.5f});
          }},
     };
     for (const Case& c : cases) {
@@ -580,7 +584,7 @@ TEST(TriggerContacts, ShapeChangesOfACollidersMadeMidPlayTakeEffectAtTheNextStep
         SceneObject& zone = lab.world.CreateObject("zone");
         zone.SetActive(false);
         zone.SetPosition({3, 0, 0});
-        c.make(zone)->isTrigger = true;
+        c.make(zone)->SetTrigger(true);
         lab.Listen(zone);
         zone.SetActive(true);
         lab.Step(3);
@@ -667,7 +671,7 @@ TEST(TriggerContacts, ATriggerOnItsOwnObjectIsFollowedThroughEveryChange) {
          10},
         {"grown",
          [](World&, SceneObject& z) {
-             z.GetComponent<BoxCollider>()->size = {11, 1};
+             z.GetComponent<BoxCollider>()->SetSize({11, 1});
          },
          1},
     };
@@ -682,6 +686,188 @@ TEST(TriggerContacts, ATriggerOnItsOwnObjectIsFollowedThroughEveryChange) {
         Events enters = lab.Take({":enter "});
         EXPECT_EQ(enters, (Events{"ball:enter zone", "zone:enter ball"})) << c.what;
     }
+}
+
+// ---------------------------------------------------------------- collider fields
+
+// The outline Box2D holds for every fixture of the world, in world space, and whether any is
+// a sensor.
+struct BuiltShapes {
+    static constexpr float kFar = std::numeric_limits<float>::infinity();
+    float minX = kFar, minY = kFar, maxX = -kFar, maxY = -kFar;
+    bool sensor = false;
+    int parts = 0;
+};
+
+BuiltShapes ShapesOf(World& world) {
+    BuiltShapes out;
+    for (const b2Body* b = world.Physics().Box2DWorld().GetBodyList(); b; b = b->GetNext())
+        for (const b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext())
+            for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
+                b2AABB box;
+                f->GetShape()->ComputeAABB(&box, b->GetTransform(), i);
+                out.minX = std::min(out.minX, box.lowerBound.x);
+                out.minY = std::min(out.minY, box.lowerBound.y);
+                out.maxX = std::max(out.maxX, box.upperBound.x);
+                out.maxY = std::max(out.maxY, box.upperBound.y);
+                out.sensor = out.sensor || f->IsSensor();
+                ++out.parts;
+            }
+    return out;
+}
+
+bool SameShapes(const BuiltShapes& a, const BuiltShapes& b) {
+    auto near = [](float x, float y) { return std::fabs(x - y) < 1e-5f; };
+    return near(a.minX, b.minX) && near(a.minY, b.minY) && near(a.maxX, b.maxX) && near(a.maxY, b.maxY) &&
+           a.sensor == b.sensor && a.parts == b.parts;
+}
+
+std::string Text(const BuiltShapes& s) {
+    return "[" + std::to_string(s.minX) + ", " + std::to_string(s.minY) + "] to [" + std::to_string(s.maxX) + ", " +
+           std::to_string(s.maxY) + "], " + std::to_string(s.parts) + " parts" + (s.sensor ? ", a sensor" : "");
+}
+
+// A step looks only at colliders whose setters changed a value (or that moved): each setter
+// must mark its collider, on its body's own object and below it alike. A collider changed in
+// play must end up as one built with the new value from the start.
+TEST(ColliderFields, EverySetterReshapesAColliderAlreadyInThePhysicsWorld) {
+    struct Case {
+        const char* what;
+        std::function<Collider*(SceneObject&)> make;
+        std::function<void(Collider&)> change;
+    };
+    const std::vector<Case> cases{
+        {"box size", [](SceneObject& o) -> Collider* { return o.AddComponent<BoxCollider>(); },
+         [](Collider& c) {
+             static_cast<BoxCollider&>(c).SetSize({3, 0.5f});
+         }},
+        {"capsule size", [](SceneObject& o) -> Collider* { return o.AddComponent<CapsuleCollider>(); },
+         [](Collider& c) {
+             static_cast<CapsuleCollider&>(c).SetSize({0.5f, 3});
+         }},
+        {"circle radius", [](SceneObject& o) -> Collider* { return o.AddComponent<CircleCollider>(); },
+         [](Collider& c) { static_cast<CircleCollider&>(c).SetRadius(2); }},
+        {"polygon points", [](SceneObject& o) -> Collider* { return o.AddComponent<PolygonCollider>(); },
+         [](Collider& c) {
+             static_cast<PolygonCollider&>(c).SetPoints({{0, 0}, {2, 0}, {0, 1}});
+         }},
+        {"offset", [](SceneObject& o) -> Collider* { return o.AddComponent<CircleCollider>(); },
+         [](Collider& c) {
+             c.SetOffset({1.5f, -1});
+         }},
+        {"trigger flag", [](SceneObject& o) -> Collider* { return o.AddComponent<PolygonCollider>(); },
+         [](Collider& c) { c.SetTrigger(true); }},
+    };
+    for (bool below : {false, true})
+        for (const Case& c : cases) {
+            const std::string what =
+                std::string(c.what) + (below ? ", below its body's object" : ", on its own object");
+            // With `changeFirst` the field is set before the collider joins the physics world.
+            auto build = [&](World& w, bool changeFirst) -> Collider& {
+                SceneObject& holder = w.CreateObject("holder");
+                holder.SetActive(false);
+                holder.SetPosition({1, 2, 0});
+                SceneObject* at = &holder;
+                if (below) {
+                    holder.AddComponent<RigidBody>()->gravityScale = 0;
+                    at = &w.CreateObject("part", &holder);
+                    at->SetLocalPosition({0.5f, 0, 0});
+                }
+                Collider* collider = c.make(*at);
+                if (changeFirst) c.change(*collider);
+                holder.SetActive(true);
+                return *collider;
+            };
+            World played{testing_support::Registry(), WorldConfig{}};
+            Collider& collider = build(played, false);
+            played.Frame(kStep);
+            const BuiltShapes before = ShapesOf(played);
+            c.change(collider);
+            played.Frame(kStep);
+            World fresh{testing_support::Registry(), WorldConfig{}};
+            build(fresh, true);
+            fresh.Frame(kStep);
+            const BuiltShapes want = ShapesOf(fresh);
+            ASSERT_FALSE(SameShapes(before, want)) << what << ": the change shows in the outline";
+            EXPECT_TRUE(SameShapes(ShapesOf(played), want))
+                << what << ": " << Text(ShapesOf(played)) << ", not " << Text(want);
+        }
+}
+
+// Runs its action once, from its frame handler: after the frame's physics step.
+struct ActsInAFrame : Component {
+    std::function<void()> act;
+    void OnFrame() override {
+        if (act) std::exchange(act, nullptr)();
+    }
+};
+
+// A collider changed and then taken out of the physics world before the next step is not
+// looked at by that step (it may be gone); brought back, it is shaped from its fields as they
+// are. The change and the taking away run from a frame handler, after the frame's step, so
+// only the next step could look.
+TEST(ColliderFields, AColliderChangedAndTakenAwayBeforeTheStepIsLeftOut) {
+    static const bool registered = (testing_support::Registry().Add<ActsInAFrame>("Test::ActsInAFrame"), true);
+    ASSERT_TRUE(registered);
+    auto grow = [](SceneObject& z) { z.GetComponent<BoxCollider>()->SetSize({7, 1}); }; // would reach the ball
+    struct Case {
+        const char* what;
+        std::function<void(World&, SceneObject&zone)> takeAway, bringBack;
+    };
+    const std::vector<Case> cases{
+        {"disabled",
+         [&](World&, SceneObject& z) {
+             grow(z);
+             z.GetComponent<Collider>()->SetEnabled(false);
+         },
+         [](World&, SceneObject& z) { z.GetComponent<Collider>()->SetEnabled(true); }},
+        {"deactivated",
+         [&](World&, SceneObject& z) {
+             grow(z);
+             z.SetActive(false);
+         },
+         [](World&, SceneObject& z) { z.SetActive(true); }},
+        // Destroyed at the end of the frame, so changed while it is still there.
+        {"destroyed",
+         [&](World& w, SceneObject& z) {
+             w.Destroy(z);
+             grow(z);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Lab lab;
+        lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+        SceneObject& zone = lab.Make({"zone", {3, 0, 0}, std::nullopt, true});
+        lab.Step(2);
+        ASSERT_EQ(lab.Take(), Events{}) << c.what << ": apart to begin with";
+        lab.world.CreateObject("actor").AddComponent<ActsInAFrame>()->act = [&] { c.takeAway(lab.world, zone); };
+        lab.Step(3);
+        EXPECT_EQ(lab.Take(), Events{}) << c.what;
+        if (!c.bringBack) {
+            EXPECT_EQ(lab.world.Physics().ColliderCount(), 1u) << c.what << ": the ball's alone";
+            continue;
+        }
+        c.bringBack(lab.world, zone);
+        lab.Step();
+        EXPECT_EQ(lab.Take(), (Events{"ball:enter zone", "zone:enter ball"})) << c.what << ": at its new size";
+    }
+}
+
+// A value set and set back before the step is no change: the contact goes on untold.
+TEST(ColliderFields, AValueSetAndSetBackBeforeTheStepKeepsTheContact) {
+    Lab lab;
+    lab.Make({"ball", {0, 0, 0}, BodyType::Dynamic, false, Shape::Circle});
+    SceneObject& zone = lab.Make({"zone", {0, 0, 0}, std::nullopt, true});
+    lab.Step(2);
+    ASSERT_EQ(lab.Take({":enter "}), (Events{"ball:enter zone", "zone:enter ball"}));
+    auto* box = zone.GetComponent<BoxCollider>();
+    box->SetTrigger(false);
+    box->SetSize({0.1f, 0.1f});
+    box->SetTrigger(true);
+    box->SetSize({1, 1});
+    lab.Step();
+    EXPECT_EQ(lab.Take(), (Events{"ball:stay zone", "zone:stay ball"}));
 }
 
 // ---------------------------------------------------------------- sleeping bodies
@@ -714,7 +900,7 @@ TEST(SleepingBodies, SeeTriggersTheGameBringsOntoThemAndTakesAway) {
         {"trigger grown",
          {2, 0, 0},
          [](SceneObject&, SceneObject& z, bool on) {
-             z.GetComponent<BoxCollider>()->size = on ? Vec2{5, 1} : Vec2{1, 1};
+             z.GetComponent<BoxCollider>()->SetSize(on ? Vec2{5, 1} : Vec2{1, 1});
          }},
         {"trigger activated", {0, 0, 0}, [](SceneObject&, SceneObject& z, bool on) { z.SetActive(on); }},
         {"collider enabled",
@@ -728,7 +914,7 @@ TEST(SleepingBodies, SeeTriggersTheGameBringsOntoThemAndTakesAway) {
         holder.SetPosition(c.start);
         SceneObject& zone = lab.world.CreateObject("zone", &holder);
         zone.SetActive(false);
-        zone.AddComponent<BoxCollider>()->isTrigger = true;
+        zone.AddComponent<BoxCollider>()->SetTrigger(true);
         lab.Listen(zone);
         zone.SetActive(true);
         if (std::string(c.what) == "trigger activated") zone.SetActive(false);
@@ -757,7 +943,7 @@ Standing BoxOnFloor(Lab& lab, BodyType support) {
     SceneObject& floor = lab.world.CreateObject("floor");
     floor.SetActive(false);
     floor.SetPosition({0, -0.5f, 0});
-    floor.AddComponent<BoxCollider>()->size = {10, 1};
+    floor.AddComponent<BoxCollider>()->SetSize({10, 1});
     if (support != BodyType::Static) floor.AddComponent<RigidBody>()->bodyType = support;
     floor.SetActive(true);
     SceneObject& box = lab.world.CreateObject("box");
@@ -795,8 +981,8 @@ TEST(SleepingBodies, FallOrRiseWhenTheGameTakesTheirSupportAwayOrTurnsGravity) {
         {"floor's collider shifted aside", BodyType::Static,
          [](World&, SceneObject& f) {
              auto* c = f.GetComponent<BoxCollider>();
-             c->size = {1, 1};
-             c->offset = {4, 0};
+             c->SetSize({1, 1});
+             c->SetOffset({4, 0});
          },
          -1},
         {"gravity turned up", BodyType::Static,

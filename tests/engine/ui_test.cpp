@@ -311,7 +311,7 @@ TEST_F(Ui, TopmostElementIsTheLastDrawn) {
 TEST_F(Ui, ButtonKeepsPressesFromWorldCollidersBelowIt) {
     MakeCamera();
     SceneObject& box = world.CreateObject("Box");
-    box.AddComponent<BoxCollider>()->size = {2, 2}; // 144 pixels across the screen centre
+    box.AddComponent<BoxCollider>()->SetSize({2, 2}); // 144 pixels across the screen centre
     auto* rec = box.AddComponent<Tappable>();
     rec->label = "box";
     rec->trace = &trace;
@@ -577,7 +577,7 @@ TEST_F(Scroll, DraggingTheViewCancelsTheClickOfAButtonInIt) {
 TEST_F(Ui, EventTriggerOnAWorldObjectGetsDragWhileHeld) {
     MakeCamera();
     SceneObject& food = world.CreateObject("Chilli");
-    food.AddComponent<BoxCollider>()->size = {2, 2};
+    food.AddComponent<BoxCollider>()->SetSize({2, 2});
     auto* rec = food.AddComponent<Tappable>();
     rec->label = "chilli";
     rec->trace = &trace;

@@ -17,7 +17,7 @@ protected:
     engine::SceneObject& MakeItem(Vec3 at) {
         return Make("Item", [&](engine::SceneObject& o) {
             o.SetPosition(at);
-            o.AddComponent<engine::BoxCollider>()->size = {2, 2};
+            o.AddComponent<engine::BoxCollider>()->SetSize({2, 2});
             auto* body = o.AddComponent<engine::RigidBody>();
             body->gravityScale = 0;
             drag = o.AddComponent<Brimlow::Drag::MainDragSprite>();

@@ -61,8 +61,8 @@ protected:
         scanner = &Make("scanner", [&](SceneObject& o) {
             o.SetPosition(kScannerAt);
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {2, 2};
+            box->SetTrigger(true);
+            box->SetSize({2, 2});
         });
         for (int i = 0; i < 4; ++i) Make("Part" + std::to_string(i), {}, scanner);
         light = &Make(
@@ -70,8 +70,8 @@ protected:
         tray = &Make("tray", [&](SceneObject& o) {
             o.SetPosition(kTrayAt);
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {2, 2};
+            box->SetTrigger(true);
+            box->SetSize({2, 2});
             moveTray = o.AddComponent<Brimlow::MoveTray>();
             moveTray->mainCamera = Ref(camera);
         });
@@ -133,7 +133,7 @@ protected:
             p.sprite->sortingOrder = 5;
             p.sprite->sprite = engine::Sprite{"art/" + name + ".svg"};
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
+            box->SetTrigger(true);
             auto* body = o.AddComponent<engine::RigidBody>();
             body->gravityScale = 0;
             body->fixedRotation = true;
@@ -155,7 +155,7 @@ protected:
     SceneObject& MakeStranger(Vec3 at) {
         return Make("Stranger", [&](SceneObject& o) {
             o.SetPosition(at);
-            o.AddComponent<engine::BoxCollider>()->isTrigger = true;
+            o.AddComponent<engine::BoxCollider>()->SetTrigger(true);
             o.AddComponent<engine::RigidBody>()->gravityScale = 0;
         });
     }
@@ -281,7 +281,7 @@ TEST_F(CheckoutTest, TouchingTheScannerBeepsRegistersLightsItAndHidesItsHand) {
 TEST_F(CheckoutTest, AScannerWithoutItsLightStillScans) {
     Make("scanner", [](SceneObject& o) {
         o.SetPosition({-6, 4, 0});
-        o.AddComponent<engine::BoxCollider>()->isTrigger = true;
+        o.AddComponent<engine::BoxCollider>()->SetTrigger(true);
     });
     Touch(products[0], {-6, 4, 0});
     EXPECT_EQ(inventory->count, 1);

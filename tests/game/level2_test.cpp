@@ -46,8 +46,8 @@ protected:
         SceneObject& c = Make("wooden cart", [&](SceneObject& o) {
             o.SetPosition(kCartAt);
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {3.5f, 2.2f};
+            box->SetTrigger(true);
+            box->SetSize({3.5f, 2.2f});
         });
         const char* names[] = {"Body", "Sparkle", "FloorBag"};
         for (size_t i = 0; i < children; ++i)
@@ -69,8 +69,8 @@ protected:
             o.SetPosition(at);
             o.AddComponent<engine::SpriteRenderer>()->size = {1.76f, 2.2f};
             auto* poly = o.AddComponent<engine::PolygonCollider>();
-            poly->isTrigger = true;
-            poly->points = {{-0.88f, -1.1f}, {0.88f, -1.1f}, {0.6f, 1.1f}, {-0.6f, 1.1f}};
+            poly->SetTrigger(true);
+            poly->SetPoints({{-0.88f, -1.1f}, {0.88f, -1.1f}, {0.6f, 1.1f}, {-0.6f, 1.1f}});
             poly->SetEnabled(colliderOn);
             auto* body = o.AddComponent<engine::RigidBody>();
             body->gravityScale = 0;
@@ -237,8 +237,8 @@ TEST_F(Level2Test, ContactsWithOtherObjectsAreIgnored) {
         SceneObject& other = Make(name, [&](SceneObject& o) {
             o.SetPosition({0, 8, 0});
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {3, 3};
+            box->SetTrigger(true);
+            box->SetSize({3, 3});
             Make("A", {}, &o);
             Make("B", {}, &o);
             Make(
@@ -327,8 +327,8 @@ TEST_F(Level2Test, ABagFollowsThePointerStaysWhereItIsLetGoAndDoesNotPanTheView)
         o.SetPosition({0, 0, 5});
         o.AddComponent<engine::SpriteRenderer>()->size = {32, 10};
         auto* box = o.AddComponent<engine::BoxCollider>();
-        box->isTrigger = true;
-        box->size = {32, 10};
+        box->SetTrigger(true);
+        box->SetSize({32, 10});
     });
     auto* panning = camera->Object().AddComponent<Brimlow::ScrollingScript>();
     panning->sprite = Ref(backdrop.GetComponent<engine::SpriteRenderer>());
@@ -425,8 +425,8 @@ protected:
             o.SetPosition({-30, 30, 0});
             o.AddComponent<engine::SpriteRenderer>()->SetEnabled(shown);
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {0.2f, 0.2f};
+            box->SetTrigger(true);
+            box->SetSize({0.2f, 0.2f});
         });
     }
     // A bag the scale may weigh: a small trigger on a body that moves.
@@ -434,8 +434,8 @@ protected:
         return Make(name, [&](SceneObject& o) {
             o.SetPosition({-30, -30, 0});
             auto* box = o.AddComponent<engine::BoxCollider>();
-            box->isTrigger = true;
-            box->size = {0.2f, 0.2f};
+            box->SetTrigger(true);
+            box->SetSize({0.2f, 0.2f});
             auto* body = o.AddComponent<engine::RigidBody>();
             body->gravityScale = 0;
         });

@@ -312,7 +312,7 @@ TEST_F(Level4Test, APressOnTheInterfaceReachesNoObjectBehindIt) {
 TEST_F(Level4Test, AColliderWithoutAHandlerIsNoTappableObject) {
     Make("Shelf", [&](engine::SceneObject& o) {
         o.SetPosition({kEmpty.x, kEmpty.y, 0});
-        o.AddComponent<engine::BoxCollider>()->size = {2, 2};
+        o.AddComponent<engine::BoxCollider>()->SetSize({2, 2});
     });
     Run(1);
     Tap(kEmpty);

@@ -50,7 +50,7 @@ protected:
     // An object that only a name tells apart from a vegetable, put on the station.
     engine::SceneObject& Intruder(const std::string& name) {
         return Make(name, [](engine::SceneObject& o) {
-            o.AddComponent<engine::BoxCollider>()->isTrigger = true;
+            o.AddComponent<engine::BoxCollider>()->SetTrigger(true);
             o.AddComponent<engine::RigidBody>()->gravityScale = 0;
         });
     }
@@ -261,8 +261,8 @@ TEST_F(Level9Test, AStationWithoutSubscribersStillCutsButNothingCounts) {
     Make("SpareStation", [this](engine::SceneObject& o) {
         o.SetPosition({0, 0, 0});
         auto* box = o.AddComponent<engine::BoxCollider>();
-        box->isTrigger = true;
-        box->size = {2, 2};
+        box->SetTrigger(true);
+        box->SetSize({2, 2});
         auto* station = o.AddComponent<Brimlow::Scene_9::CuttingHandler>();
         station->vegitables = {world.FindByPath("templates/ChilliPiece")->Ref(),
                                world.FindByPath("templates/OnionRing")->Ref()};
@@ -282,7 +282,7 @@ TEST_F(GameTest, PiecesPlacedAtOnePointStepApartAndAreTossed) {
     for (int i = 0; i < 5; ++i)
         pieces.push_back(&Make("Piece", [](engine::SceneObject& o) {
             o.SetPosition({2, 1, 0});
-            o.AddComponent<engine::CircleCollider>()->radius = 0.3f;
+            o.AddComponent<engine::CircleCollider>()->SetRadius(0.3f);
             o.AddComponent<engine::RigidBody>()->gravityScale = 0;
             auto* scatter = o.AddComponent<Brimlow::Scene_9::PieceScatter>();
             scatter->spread = 0.3f;

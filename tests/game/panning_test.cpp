@@ -17,7 +17,7 @@ protected:
             o.SetPosition({0, 0, 5});
             sprite = o.AddComponent<engine::SpriteRenderer>();
             sprite->size = {40, 10};
-            o.AddComponent<engine::BoxCollider>()->size = {40, 10};
+            o.AddComponent<engine::BoxCollider>()->SetSize({40, 10});
         });
         return *sprite;
     }
@@ -99,7 +99,7 @@ TEST_F(PanningTest, ADragStartingOnAMovableItemDoesNotPan) {
     Make("Flour", [&](engine::SceneObject& o) {
         o.SetTag("MoveAble");
         o.SetPosition({0, 0, 0});
-        o.AddComponent<engine::BoxCollider>()->size = {2, 2};
+        o.AddComponent<engine::BoxCollider>()->SetSize({2, 2});
     });
     Run(1);
     Drag({640, 360}, -300); // the item is under the screen centre
@@ -115,7 +115,7 @@ TEST_F(PanningTest, ABackgroundNarrowerThanTheViewStaysAtOneOfItsLimits) {
     Make("Narrow", [&](engine::SceneObject& o) {
         narrow = o.AddComponent<engine::SpriteRenderer>();
         narrow->size = {4, 10};
-        o.AddComponent<engine::BoxCollider>()->size = {4, 10};
+        o.AddComponent<engine::BoxCollider>()->SetSize({4, 10});
     });
     Brimlow::ScrollingScript& script = MakePanningCamera(*narrow);
     ASSERT_GT(script.MinX(), script.MaxX());

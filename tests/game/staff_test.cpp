@@ -41,7 +41,7 @@ struct StaffRoom : ::testing::Test {
         return o;
     }
     SceneObject& Zone(const std::string& name, Vec3 at) {
-        return Make(name, at, [](SceneObject& o) { o.AddComponent<BoxCollider>()->isTrigger = true; });
+        return Make(name, at, [](SceneObject& o) { o.AddComponent<BoxCollider>()->SetTrigger(true); });
     }
     SceneObject& Person(const std::string& name, Vec3 at, std::optional<Gender> gender = {}) {
         return Make(name, at, [&](SceneObject& o) {

@@ -2,6 +2,9 @@
 // 2D physics: colliders and rigid bodies as components, a world stepped at a fixed rate,
 // buffered contact events, and the point pick. Contacts are recorded during the step and
 // handed to the game after it, so handlers never change the physics world mid-step.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -18,10 +21,20 @@ namespace engine {
 class World;
 class PhysicsWorld;
 
+// A collider's fields are written through setters: one that changes a value tells the
+// physics world, so a step looks only at colliders that changed instead of comparing every
+// collider's fields. Scene files and template copies write the fields before the collider
+// joins the physics world, which shapes it from them then.
 class Collider : public Component {
 public:
-    bool isTrigger = false;
-    Vec2 offset{}; // in the object's own space
+    bool IsTrigger() const { return isTrigger_; }
+    Vec2 Offset() const { return offset_; } // in the object's own space
+    void SetTrigger(bool trigger) {
+        if (trigger == isTrigger_) return;
+        isTrigger_ = trigger;
+        ShapeChanged();
+    }
+    void SetOffset(Vec2 offset) { Write(offset_, offset); }
 
     void OnEnabled() override;
     void OnDisabled() override;
@@ -29,11 +42,36 @@ public:
     void Refresh();
 
     static void Describe(ClassBuilder<Collider>& c) {
-        c.Field("isTrigger", &Collider::isTrigger).Field("offset", &Collider::offset);
+        c.Field("isTrigger", &Collider::isTrigger_).Field("offset", &Collider::offset_);
+    }
+
+protected:
+    // Bit for bit: the same value written again is no change, and neither is a NaN written
+    // over the same NaN.
+    template <typename T>
+    void Write(T& field, const T& value) {
+        if (SameBits(field, value)) return;
+        field = value;
+        ShapeChanged();
+    }
+    static bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    static bool SameBits(Vec2 a, Vec2 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y); }
+    static bool SameBits(const std::vector<Vec2>& a, const std::vector<Vec2>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](Vec2 x, Vec2 y) { return SameBits(x, y); });
+    }
+    // Marks the collider for the next step's look, once, while it is in the physics world.
+    void ShapeChanged() {
+        if (listed_ && !marked_) MarkChanged();
     }
 
 private:
     friend class PhysicsWorld;
+    void MarkChanged();
+
+    bool isTrigger_ = false;
+    Vec2 offset_{};
+    bool listed_ = false; // in the physics world
+    bool marked_ = false; // on its list of colliders to look at
     // The components of this collider's object that its contact events go to, found when
     // the object had `handlersAt_` components (an object only ever gains them): those with
     // an enter, exit or collision handler, and those with a trigger stay handler.
@@ -44,32 +82,54 @@ private:
 
 class BoxCollider : public Collider {
 public:
-    Vec2 size{1, 1};
-    static void Describe(ClassBuilder<BoxCollider>& c) { c.Base<Collider>().Field("size", &BoxCollider::size); }
+    Vec2 Size() const { return size_; }
+    void SetSize(Vec2 size) { Write(size_, size); }
+    static void Describe(ClassBuilder<BoxCollider>& c) { c.Base<Collider>().Field("size", &BoxCollider::size_); }
+
+private:
+    Vec2 size_{1, 1};
 };
 
 class CircleCollider : public Collider {
 public:
-    float radius = 0.5f;
+    float Radius() const { return radius_; }
+    void SetRadius(float radius) { Write(radius_, radius); }
     static void Describe(ClassBuilder<CircleCollider>& c) {
-        c.Base<Collider>().Field("radius", &CircleCollider::radius);
+        c.Base<Collider>().Field("radius", &CircleCollider::radius_);
     }
+
+private:
+    float radius_ = 0.5f;
 };
 
 // A convex outline (a concave one is split into a fan of triangles from its first point).
 class PolygonCollider : public Collider {
 public:
-    std::vector<Vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    static void Describe(ClassBuilder<PolygonCollider>& c) {
-        c.Base<Collider>().Field("points", &PolygonCollider::points);
+    const std::vector<Vec2>& Points() const { return points_; }
+    void SetPoints(std::vector<Vec2> points) {
+        if (SameBits(points, points_)) return;
+        points_ = std::move(points);
+        ShapeChanged();
     }
+    static void Describe(ClassBuilder<PolygonCollider>& c) {
+        c.Base<Collider>().Field("points", &PolygonCollider::points_);
+    }
+
+private:
+    std::vector<Vec2> points_{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
 };
 
 // A rectangle with rounded ends along its longer side.
 class CapsuleCollider : public Collider {
 public:
-    Vec2 size{0.5f, 1.0f};
-    static void Describe(ClassBuilder<CapsuleCollider>& c) { c.Base<Collider>().Field("size", &CapsuleCollider::size); }
+    Vec2 Size() const { return size_; }
+    void SetSize(Vec2 size) { Write(size_, size); }
+    static void Describe(ClassBuilder<CapsuleCollider>& c) {
+        c.Base<Collider>().Field("size", &CapsuleCollider::size_);
+    }
+
+private:
+    Vec2 size_{0.5f, 1.0f};
 };
 
 enum class BodyType { Dynamic = 0, Kinematic = 1, Static = 2 };
@@ -122,6 +182,8 @@ public:
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void RefreshCollider(Collider& c);
+    // Notes that a field of a collider in the physics world changed, for the next step.
+    void MarkColliderChanged(Collider& c);
     void AddBody(RigidBody& b);
     void RemoveBody(RigidBody& b);
     Vec2 Velocity(const RigidBody& b) const;
