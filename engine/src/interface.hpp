@@ -132,9 +132,11 @@ public:
     // The pointer step, in this order within a frame.
     bool Press(Vec2 screen);                        // true when an interface element took the press
     void PressWorld(SceneObject& obj, Vec2 screen); // a collider's object took it
-    // A held pointer that stays where it was has nothing to tell.
+    // A held pointer has something to tell only while a press follows it and it is not where
+    // it was last told; otherwise the pointer step can be left out for it.
+    bool MovesHeld(Vec2 screen) const { return press_.active && screen != press_.lastAt; }
     void Move(Vec2 screen) {
-        if (press_.active && screen != press_.lastAt) MoveTo(screen);
+        if (MovesHeld(screen)) MoveTo(screen);
     }
     void Release(Vec2 screen);
     // Ends a press whose release never came: pointer up and end of drag, no click.
