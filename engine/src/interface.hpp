@@ -189,7 +189,10 @@ private:
     void MoveTo(Vec2 screen);
     bool SameScreen() const;
     bool ListUnchanged() const { return listedAt_ == changes_ && SameScreen(); }
+    // A layout with something to do: one marked leaf whose rectangle holds (a pulsing button)
+    // is rescaled on its own, anything else goes through LayoutRest.
     void LayoutChanged();
+    [[gnu::noinline]] void LayoutRest();
     void List();
     // Lists the objects below `obj`, whose children are placed in node `placedIn`.
     void Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder);
@@ -210,6 +213,9 @@ private:
     // The same for a node whose rectangle in layout pixels is as it was (only its scale can
     // have changed): the rectangle and pivot kept from its last full placement are used.
     bool Rescale(uint32_t i, const Placement& parent);
+    // The same for node `n` with nothing placed in it, which keeps its new placement and
+    // writes its screen rectangle to `screen`.
+    void RescaleLeaf(Node& n, UiRect::Rect& screen);
     // Writes a node's pivot `at` as its object's world position, unless it is there already;
     // what the layout wrote is remembered, so a later move from outside is seen.
     static void PutAt(SceneObject& o, UiRect& rect, Vec2 at) {
