@@ -182,6 +182,28 @@ void InterfaceDispatcher::LayAll() {
     std::erase_if(marked_, [&](uint32_t i) { return !nodes_[i].marked; });
 }
 
+// Rescale's sums for a leaf, written out in the same order (so the same bits) on plain
+// values: the generic one spends as much again moving placements about.
+inline void InterfaceDispatcher::RescaleLeaf(Node& n, UiRect::Rect& screen) {
+    SceneObject& o = *n.object;
+    const Placement& parent = ParentPlacement(n);
+    const float psx = parent.scale.x, psy = parent.scale.y;
+    const float sx = o.localScale_.x, sy = o.localScale_.y;
+    const float scx = psx * sx, scy = psy * sy;
+    const float ox = parent.offset.x + psx * n.pivotAt.x * (1 - sx);
+    const float oy = parent.offset.y + psy * n.pivotAt.y * (1 - sy);
+    n.placed.scale = {scx, scy};
+    n.placed.offset = {ox, oy};
+    PutAt(o, *n.rect, {ox + scx * n.pivotPoint.x, oy + scy * n.pivotPoint.y});
+    n.marked = false; // after the write, which marks it
+    const UiRect::Rect& r = n.placed.rect;
+    float ax = ox + scx * r.min.x, bx = ox + scx * r.max.x;
+    float ay = oy + scy * r.min.y, by = oy + scy * r.max.y;
+    if (scx < 0) std::swap(ax, bx);
+    if (scy < 0) std::swap(ay, by);
+    screen = {{ax, ay}, {bx, by}};
+}
+
 inline bool InterfaceDispatcher::Rescale(uint32_t i, const Placement& parent) {
     Node& n = nodes_[i];
     // The same sums as in full, from the rectangle and pivot kept from then.
@@ -220,6 +242,26 @@ void InterfaceDispatcher::PlaceBelow(uint32_t i) {
 }
 
 void InterfaceDispatcher::LayoutChanged() {
+    if (marked_.size() == 1 && ListUnchanged()) {
+        const uint32_t i = marked_.front();
+        Node& n = nodes_[i];
+        // PlaceNode's test for a rescale, but for the parent's rectangle: nothing else is
+        // placed in this pass. With nothing placed in a leaf, no pass needs to know it moved.
+        if (n.marked && n.keepsRect && n.end == i + 1 && n.object->localPos_ == n.rect->laidLocal_) {
+            marked_.clear();
+            ++pass_;
+            RescaleLeaf(n, items_[i].screen);
+            // Its write can move roots of their own below it; placing moves objects, which
+            // marks them, but never changes the listing.
+            if (!marked_.empty()) LayMarked(1);
+            due_ = !marked_.empty();
+            return;
+        }
+    }
+    LayoutRest();
+}
+
+void InterfaceDispatcher::LayoutRest() {
     if (!ListUnchanged()) {
         List();
         LayAll();

@@ -132,9 +132,11 @@ public:
     // The pointer step, in this order within a frame.
     bool Press(Vec2 screen);                        // true when an interface element took the press
     void PressWorld(SceneObject& obj, Vec2 screen); // a collider's object took it
-    // A held pointer that stays where it was has nothing to tell.
+    // A held pointer has something to tell only while a press follows it and it is not where
+    // it was last told; otherwise the pointer step can be left out for it.
+    bool MovesHeld(Vec2 screen) const { return press_.active && screen != press_.lastAt; }
     void Move(Vec2 screen) {
-        if (press_.active && screen != press_.lastAt) MoveTo(screen);
+        if (MovesHeld(screen)) MoveTo(screen);
     }
     void Release(Vec2 screen);
     // Ends a press whose release never came: pointer up and end of drag, no click.
@@ -187,7 +189,10 @@ private:
     void MoveTo(Vec2 screen);
     bool SameScreen() const;
     bool ListUnchanged() const { return listedAt_ == changes_ && SameScreen(); }
+    // A layout with something to do: one marked leaf whose rectangle holds (a pulsing button)
+    // is rescaled on its own, anything else goes through LayoutRest.
     void LayoutChanged();
+    [[gnu::noinline]] void LayoutRest();
     void List();
     // Lists the objects below `obj`, whose children are placed in node `placedIn`.
     void Collect(SceneObject& obj, uint32_t placedIn, int sortingOrder);
@@ -208,6 +213,9 @@ private:
     // The same for a node whose rectangle in layout pixels is as it was (only its scale can
     // have changed): the rectangle and pivot kept from its last full placement are used.
     bool Rescale(uint32_t i, const Placement& parent);
+    // The same for node `n` with nothing placed in it, which keeps its new placement and
+    // writes its screen rectangle to `screen`.
+    void RescaleLeaf(Node& n, UiRect::Rect& screen);
     // Writes a node's pivot `at` as its object's world position, unless it is there already;
     // what the layout wrote is remembered, so a later move from outside is seen.
     static void PutAt(SceneObject& o, UiRect& rect, Vec2 at) {

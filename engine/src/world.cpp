@@ -810,9 +810,12 @@ void World::DispatchPointer() {
     if (input_.released) ReleasePointer();
     // Handlers may have moved interface objects; per-frame code reads fresh positions.
     if (following || ranActions) interface_->Layout();
-    // Pressed and released end with this frame; what is held, or was queued meanwhile, is left.
-    work_.pointer = input_.held || !uiActions_.empty();
+    // Pressed and released end with this frame; a held pointer that has moved since, or what
+    // was queued meanwhile, is left.
+    work_.pointer = !uiActions_.empty() || (input_.held && HeldPointerMoves(input_));
 }
+
+bool World::HeldPointerMoves(const InputState& input) const { return interface_->MovesHeld(input.pointer); }
 
 inline void World::RunUpdates() {
     RunHandlers(frameHandlers_, "frame update", [](Component& c) { c.OnFrame(); });

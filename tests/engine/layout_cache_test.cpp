@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "engine/tween.hpp"
 #include "engine/ui.hpp"
@@ -486,5 +487,70 @@ TEST(LayoutCache, PulsingElementsAreLaidOutEveryFrame) {
         std::vector<Vec2> before = Centres(s.world);
         s.world.Frame(kFrame);
         ExpectFreshLayout(s.world, before);
+    }
+}
+
+TEST(LayoutCache, APulsingLeafIsRescaledAloneUntilSomethingElseChanges) {
+    // A leaf that pulses alone is only rescaled; each change below is made in the same frame
+    // as a rescale, which must not miss it: its own fields, a move from outside (taken over,
+    // not undone), its parent, the screen, a child that makes it a leaf no more. Every
+    // frame's layout is the one from scratch.
+    struct Leaf {
+        const char* name;
+        UiRect* Scene::*rect;
+    };
+    const Leaf leaves[] = {{"in a rectangle", &Scene::label},
+                           {"below an object without a rectangle", &Scene::badge},
+                           {"in a root of its own", &Scene::insetMark},
+                           {"on a second root", &Scene::sheet}};
+    // Each returns where the leaf's pivot must be after the frame, when that is known.
+    const std::function<std::optional<Vec2>(Scene&, UiRect&)> changes[] = {
+        [](Scene&, UiRect& r) {
+            r.SetSizeDelta(r.SizeDelta() + Vec2{12, -6});
+            return std::optional<Vec2>();
+        },
+        [](Scene&, UiRect& r) {
+            r.SetPivot({0.2f, 0.9f});
+            return std::optional<Vec2>();
+        },
+        [](Scene&, UiRect& r) {
+            Vec3 p = r.Object().Position();
+            r.Object().SetPosition({p.x + 30, p.y - 10, p.z});
+            return std::optional<Vec2>(Vec2{p.x + 30, p.y - 10});
+        },
+        [](Scene& s, UiRect& r) {
+            if (r.Object().Parent() == &s.panel->Object())
+                s.panel->SetSizeDelta({420, 260});
+            else
+                s.world.SetScreenSize({1100, 700});
+            return std::optional<Vec2>();
+        },
+        [](Scene& s, UiRect& r) {
+            s.world.CreateObject("Child", &r.Object()).AddComponent<UiRect>();
+            return std::optional<Vec2>();
+        },
+    };
+    for (const Leaf& leaf : leaves) {
+        SCOPED_TRACE(leaf.name);
+        Scene s;
+        UiRect& r = *(s.*leaf.rect);
+        Tween::ScaleBy(r.Object(), {{"x", 0.7f}, {"y", 1.2f}, {"time", 0.25f}, {"looptype", LoopType::pingPong}});
+        // A quiet frame or two between changes, and four after the last.
+        for (size_t frame = 0; frame < 3 * std::size(changes) + 4; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            std::optional<Vec2> pivotAt;
+            if (frame % 3 == 2 && frame / 3 < std::size(changes))
+                s.changer->change = [&, f = &changes[frame / 3]] { pivotAt = (*f)(s, r); };
+            std::vector<Vec2> before = Centres(s.world);
+            const Vec3 scaleBefore = r.Object().LocalScale();
+            s.world.Frame(kFrame);
+            ASSERT_NE(r.Object().LocalScale(), scaleBefore); // rescaled in every frame
+            ExpectScreenRectsCurrent(s.world);
+            ExpectFreshLayout(s.world, before);
+            if (pivotAt) {
+                Vec3 p = r.Object().Position();
+                ExpectNear({p.x, p.y}, *pivotAt);
+            }
+        }
     }
 }

@@ -613,6 +613,42 @@ TEST_F(Ui, EventTriggerOnAWorldObjectGetsDragWhileHeld) {
     EXPECT_NEAR(p.y, 0.5f, 1e-4);
 }
 
+TEST_F(Ui, AHeldPointerLeftStillIsFollowedAgainOnceItMoves) {
+    // Frames with the pointer held where it was route nothing; the first move after them is
+    // followed from where the pointer was last told, whether the input was handed over again
+    // each frame or left as it was, and the release still ends the drag and clicks nothing.
+    ClickCounter* counter = nullptr;
+    Button& b = MakeButton("Pad", nullptr, {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {200, 200}}, counter);
+    auto* trigger = b.Object().AddComponent<EventTrigger>();
+    for (TriggerEvent e : {TriggerEvent::BeginDrag, TriggerEvent::Drag, TriggerEvent::EndDrag}) {
+        EventTrigger::Entry entry;
+        entry.eventID = e;
+        entry.callback.Subscribe([this, e](BaseEventData& d) {
+            const auto& p = dynamic_cast<PointerEventData&>(d);
+            const char* names[] = {"", "", "", "begin", "drag", "end"};
+            trace.push_back(std::string(names[static_cast<int>(e)]) + " " +
+                            std::to_string(static_cast<int>(p.position.x)) + " " +
+                            std::to_string(static_cast<int>(p.delta.x)));
+        });
+        trigger->triggers.push_back(std::move(entry));
+    }
+    Press({640, 360});
+    for (int i = 0; i < 3; ++i) MoveTo({640, 360});  // handed over again each frame
+    for (int i = 0; i < 3; ++i) world.Frame(kFrame); // left as it was
+    EXPECT_TRUE(b.IsPressedLook());
+    world.QueueInterfaceAction([this] { trace.push_back("action"); });
+    world.Frame(kFrame);
+    MoveTo({700, 360});
+    world.Frame(kFrame);
+    MoveTo({700, 360});
+    MoveTo({760, 360}); // off the button: it no longer looks pressed
+    EXPECT_FALSE(b.IsPressedLook());
+    world.Frame(kFrame);
+    Release({760, 360});
+    EXPECT_EQ(trace, (std::vector<std::string>{"action", "begin 700 60", "drag 700 60", "drag 760 60", "end 760 0"}));
+    EXPECT_EQ(counter->clicks, 0);
+}
+
 // ---------------------------------------------------------------- scene files
 
 TEST_F(Ui, InterfaceComponentsLoadFromSceneFiles) {

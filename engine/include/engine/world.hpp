@@ -54,7 +54,8 @@ public:
     // ---- the frame ----
     void SetInput(const InputState& input) {
         input_ = input;
-        work_.pointer = !uiActions_.empty() || input.pressed || input.held || input.released;
+        work_.pointer =
+            !uiActions_.empty() || input.pressed || input.released || (input.held && HeldPointerMoves(input));
         work_.input = input.pressed || input.released || input.keysDown != 0;
     }
     const InputState& Input() const { return input_; }
@@ -277,6 +278,8 @@ private:
     const ContactEvent* TellRun(const ContactEvent* e, const ContactEvent* end, uint64_t made, const char* what,
                                 F&& tell);
     [[gnu::noinline]] void DispatchPointer();
+    // A held pointer away from where the press it drives was last told; one held still routes nothing.
+    bool HeldPointerMoves(const InputState& input) const;
     [[gnu::noinline]] bool RunInterfaceActions();
     [[gnu::noinline]] void PressPointer();
     [[gnu::noinline]] void ReleasePointer();
