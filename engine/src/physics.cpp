@@ -1061,6 +1061,9 @@ void PhysicsWorld::SetGravity(Vec2 g) {
 PhysicsWorld::StepContacts PhysicsWorld::Step(double seconds, std::vector<ContactEvent>& room, bool lend) {
     Impl& w = *impl_;
     w.SyncIn();
+    // A world without bodies has nothing to move or touch: Box2D's step would only set up
+    // and tear down its solver (about half a microsecond).
+    if (w.b2.GetBodyCount() == 0) return w.Contacts(room, lend);
     w.stepping = true;
     w.b2.Step(static_cast<float>(seconds), 8, 3);
     w.stepping = false;
