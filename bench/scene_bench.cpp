@@ -189,8 +189,9 @@ void HoldPhysics(engine::World& world) { world.SetPhysicsStep(1e9); }
 // With steps held off, Box2D's list of bodies moved since the last step is never emptied, and
 // removing a body searches it: in a scene that makes and removes bodies (the car game's cars)
 // that search grows with the length of the run, where in play every step empties the list.
-// Both sides empty it once a minute of play, outside the timing, as a step would (it finds the
-// new overlaps of what moved; no contact event is told without a step).
+// Our side empties it once a minute of play, outside the timing, as a step would (it finds the
+// new overlaps of what moved; no contact event is told without a step). The baseline removes
+// no bodies, so it has nothing to empty; the countdown to the next emptying is ours alone.
 class MovedListEmptier {
 public:
     void Tick(benchmark::State& state, engine::World& world) {
@@ -255,7 +256,6 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
             if (c->Class().hasFrame) live.push_back(c);
         // The world runs no frame from here on, so the routines are this loop's to resume.
         PlainRoutines routines(world.RunningRoutines());
-        MovedListEmptier moved;
         double now = 0;
         for (auto _ : state) {
             for (engine::Component* c : live) {
@@ -267,7 +267,6 @@ void SceneFrameBaseline(benchmark::State& state, const std::string& scene, const
             }
             now += bench::kFrame;
             routines.Resume(now);
-            moved.Tick(state, world);
             benchmark::ClobberMemory();
         }
         SetSceneCounters(state, world);
