@@ -182,26 +182,13 @@ void InterfaceDispatcher::LayAll() {
     std::erase_if(marked_, [&](uint32_t i) { return !nodes_[i].marked; });
 }
 
-// Rescale's sums for a leaf, written out in the same order (so the same bits) on plain
-// values: the generic one spends as much again moving placements about.
+// Rescale for a leaf: the same sums, written straight into its placement, with no compare
+// (nothing is placed in it, so no pass needs to know whether it moved).
 inline void InterfaceDispatcher::RescaleLeaf(Node& n, UiRect::Rect& screen) {
-    SceneObject& o = *n.object;
-    const Placement& parent = ParentPlacement(n);
-    const float psx = parent.scale.x, psy = parent.scale.y;
-    const float sx = o.localScale_.x, sy = o.localScale_.y;
-    const float scx = psx * sx, scy = psy * sy;
-    const float ox = parent.offset.x + psx * n.pivotAt.x * (1 - sx);
-    const float oy = parent.offset.y + psy * n.pivotAt.y * (1 - sy);
-    n.placed.scale = {scx, scy};
-    n.placed.offset = {ox, oy};
-    PutAt(o, *n.rect, {ox + scx * n.pivotPoint.x, oy + scy * n.pivotPoint.y});
+    n.placed = ScaleAbout(n.placed.rect, n.pivotAt, n.object->localScale_, ParentPlacement(n));
+    PutAt(*n.object, *n.rect, n.placed.ToScreen(n.pivotPoint));
     n.marked = false; // after the write, which marks it
-    const UiRect::Rect& r = n.placed.rect;
-    float ax = ox + scx * r.min.x, bx = ox + scx * r.max.x;
-    float ay = oy + scy * r.min.y, by = oy + scy * r.max.y;
-    if (scx < 0) std::swap(ax, bx);
-    if (scy < 0) std::swap(ay, by);
-    screen = {{ax, ay}, {bx, by}};
+    screen = n.placed.ScreenRect();
 }
 
 inline bool InterfaceDispatcher::Rescale(uint32_t i, const Placement& parent) {
